@@ -1,0 +1,24 @@
+// Every image and font handle, created once at start-up.
+#pragma once
+
+#include "platform/platform.h"
+
+struct SpriteBank {
+    platform::Handle enemyTiles[4];
+    platform::Handle playerTiles[16];
+    platform::Handle towerTiles[24];
+    platform::Handle trapTiles[3];
+    platform::Handle groundTiles[3];
+    platform::Handle hitMarkerTiles[4];
+    platform::Handle strikeEffectTiles[1];
+    platform::Handle blindIcon;
+    platform::Handle buildChoicePicture;
+    platform::Handle font40;
+    platform::Handle font30;
+};
+
+extern SpriteBank spriteBank;
+
+// Fills the image handles; a picture that fails to load stays -1 and is
+// simply not drawn.
+void loadSprites();

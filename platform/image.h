@@ -1,0 +1,38 @@
+// Decoded pictures and the cutting of tile sheets, shared by both backends.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace platform {
+
+// 8-bit RGBA, rows top to bottom, no padding.
+struct Image {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint8_t> rgba;
+};
+
+// Larger pictures are refused before any pixel memory is taken.
+inline constexpr int kMaxImageSide = 8192;
+
+// Decodes stored sample values unchanged (no gamma correction), so the
+// colour key matches exactly. False on a missing, corrupt or oversized file.
+bool decodePngFile(const char* path, Image& out);
+bool decodePngMemory(const std::uint8_t* data, std::size_t size, Image& out);
+
+struct TileRect {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+};
+
+// Tile i has its top-left corner at ((i mod perRow) * w, (i div perRow) * h);
+// tiles reaching past the sheet's edge are cut short. False when any tile's
+// corner lies outside the sheet or the arguments make no sheet.
+bool cutTiles(int sheetWidth, int sheetHeight, int total, int perRow, int tileWidth,
+              int tileHeight, TileRect* out);
+
+}  // namespace platform

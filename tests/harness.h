@@ -1,0 +1,55 @@
+// A fresh program start on the recording backend, for tests.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "app/frame.h"
+#include "app/game.h"
+#include "app/sprites.h"
+#include "play/play_state.h"
+#include "platform/backend.h"
+#include "platform/platform.h"
+#include "platform/recording_backend.h"
+
+namespace test {
+
+struct Harness {
+    platform::RecordingBackend backend;
+
+    explicit Harness(std::vector<platform::ScriptEntry> script, std::uint32_t seed = 1U)
+        : backend(std::move(script), seed) {
+        platform::useBackend(&backend);
+        platform::resetPlatform();
+        inputTracker = {};
+        spriteBank = {};
+        playState = {};
+        platform::initialise();
+    }
+    ~Harness() {
+        platform::shutdown();
+        platform::useBackend(nullptr);
+    }
+    Harness(const Harness&) = delete;
+    Harness& operator=(const Harness&) = delete;
+
+    // The game's fonts and sprites, loaded from the source tree's Media/.
+    void loadResources() {
+        char previous[4096];
+        if (getcwd(previous, sizeof previous) == nullptr) return;
+        if (chdir(VANTRELLE_SOURCE_DIR) != 0) return;
+        setUpResources();
+        if (chdir(previous) != 0) return;
+    }
+
+    // Every record as its trace line.
+    std::vector<std::string> lines() const {
+        std::vector<std::string> out;
+        for (const platform::Record& r : backend.records()) out.push_back(platform::traceLine(r));
+        return out;
+    }
+};
+
+}  // namespace test

@@ -1,0 +1,88 @@
+// vantrelle-replay --seed N --input SCRIPT --trace OUT
+// Runs the game's own start-up and play-throughs on the recording backend.
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/game.h"
+#include "platform/backend.h"
+#include "platform/recording_backend.h"
+
+namespace {
+
+int usage(const char* message) {
+    std::fprintf(stderr, "vantrelle-replay: %s\nusage: vantrelle-replay --seed N --input SCRIPT --trace OUT\n",
+                 message);
+    return 2;
+}
+
+bool parseSeed(const char* text, std::uint32_t& seed) {
+    errno = 0;
+    char* end = nullptr;
+    const long long value = std::strtoll(text, &end, 10);
+    if (errno != 0 || end == text || *end != '\0' || value < 0 || value > 0x7fffffffLL) {
+        return false;
+    }
+    seed = static_cast<std::uint32_t>(value);
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const char* seedText = nullptr;
+    const char* inputPath = nullptr;
+    const char* tracePath = nullptr;
+    for (int i = 1; i < argc; ++i) {
+        const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
+        if (value == nullptr) return usage("missing value");
+        if (std::strcmp(argv[i], "--seed") == 0) {
+            seedText = value;
+        } else if (std::strcmp(argv[i], "--input") == 0) {
+            inputPath = value;
+        } else if (std::strcmp(argv[i], "--trace") == 0) {
+            tracePath = value;
+        } else {
+            return usage("unknown argument");
+        }
+        ++i;
+    }
+    if (seedText == nullptr || inputPath == nullptr || tracePath == nullptr) {
+        return usage("--seed, --input and --trace are all required");
+    }
+    std::uint32_t seed = 0;
+    if (!parseSeed(seedText, seed)) return usage("--seed takes a whole number from 0 to 2147483647");
+
+    std::ifstream input(inputPath, std::ios::binary);
+    if (!input) return usage("cannot read the input script");
+    std::stringstream text;
+    text << input.rdbuf();
+    std::vector<platform::ScriptEntry> script;
+    std::string error;
+    if (!platform::parseScript(text.str(), script, error)) {
+        std::fprintf(stderr, "vantrelle-replay: %s: %s\n", inputPath, error.c_str());
+        return 2;
+    }
+
+    std::FILE* trace = std::fopen(tracePath, "wb");
+    if (trace == nullptr) return usage("cannot write the trace");
+    static char traceBuffer[1 << 16];
+    std::setvbuf(trace, traceBuffer, _IOFBF, sizeof traceBuffer);
+
+    platform::RecordingBackend backend(std::move(script), seed, trace, false);
+    platform::useBackend(&backend);
+    const int status = runGame();
+    platform::useBackend(nullptr);
+
+    const bool written = std::ferror(trace) == 0;
+    if (std::fclose(trace) != 0 || !written) {
+        std::fprintf(stderr, "vantrelle-replay: writing the trace failed\n");
+        return 1;
+    }
+    return status == 0 ? 0 : 1;
+}
