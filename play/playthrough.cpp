@@ -1,14 +1,13 @@
 #include "play/playthrough.h"
 
-#include "app/frame.h"
+#include "play/battle.h"
+#include "play/placement.h"
 #include "play/play_state.h"
-#include "platform/platform.h"
+#include "play/result.h"
 
 void runPlaythrough() {
     setUpPlayState(playState);
-    // Until the phases exist: grey frames until a left click.
-    while (pumpFrame()) {
-        pollInput();
-        if (mouseClicked(platform::kMouseLeft)) break;
-    }
+    runPlacementPhase(playState);
+    runBattlePhase(playState);
+    runResultScreen(playState);
 }

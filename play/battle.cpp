@@ -1,0 +1,3 @@
+#include "play/battle.h"
+
+void runBattlePhase(PlayState&) {}
