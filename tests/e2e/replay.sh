@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# The replay tool end to end: argument errors, an empty script, and the same
+# seed and script giving the same trace.
+set -uo pipefail
+replay="$(realpath "$2")"
+source_dir="$(realpath "$3")"
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+cd "$work"
+ln -s "$source_dir/Media" Media
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+"$replay" --seed 1 --input /nonexistent --trace t.txt 2>/dev/null; [ $? -eq 2 ] || fail "missing script not refused"
+"$replay" --seed -1 --input /dev/null --trace t.txt 2>/dev/null; [ $? -eq 2 ] || fail "negative seed not refused"
+"$replay" --seed 2147483648 --input /dev/null --trace t.txt 2>/dev/null; [ $? -eq 2 ] || fail "seed of 2^31 not refused"
+printf '1 2\n' > bad.txt
+"$replay" --seed 1 --input bad.txt --trace t.txt 2>/dev/null; [ $? -eq 2 ] || fail "bad script line not refused"
+
+# An empty script: the window is closed at once, no play-through starts.
+: > empty.txt
+"$replay" --seed 5 --input empty.txt --trace empty.trace || fail "empty script did not exit 0"
+[ -f empty.trace ] && [ ! -s empty.trace ] || fail "empty script wrote a trace"
+[ ! -e score.dat ] || fail "empty script played a play-through"
+
+# Click about, end placement, then idle; the script ends mid-battle.
+cat > play.txt <<'SCRIPT'
+# frame-by-frame mouse
+0 400 300 5
+1 400 300 2
+0 400 300 3
+1 280 280 2
+0 280 280 3
+2 100 100 2
+0 300 290 3
+1 300 290 2
+0 300 290 400
+SCRIPT
+"$replay" --seed 42 --input play.txt --trace a.trace || fail "replay a failed"
+rm -f score.dat
+"$replay" --seed 42 --input play.txt --trace b.trace || fail "replay b failed"
+cmp -s a.trace b.trace || { diff a.trace b.trace | head -5; fail "same seed and script gave different traces"; }
+frames=$(grep -c '^F ' a.trace)
+[ "$frames" -eq 422 ] || fail "expected 422 frame records, got $frames"
+[ "$(grep '^F ' a.trace | tail -1)" = "F 421" ] || fail "last frame record is not F 421"
+[ -f score.dat ] && [ "$(stat -c %s score.dat)" -eq 60 ] || fail "the play-through cut short by the script's end did not write a 60-byte score.dat"
+echo "replay: all checks passed"
