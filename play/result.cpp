@@ -1,7 +1,28 @@
 #include "play/result.h"
 
+#include "app/frame.h"
+#include "app/sprites.h"
+#include "play/field.h"
+#include "platform/platform.h"
 #include "scores/high_scores.h"
 
 void runResultScreen(PlayState& state) {
+    // Nothing moves here: only the draws advance the animation counters.
+    while (pumpFrame()) {
+        pollInput();
+        drawField(state.towers, state.traps, true, state.player);
+        drawPlayer(state.player);
+        drawEnemies(state.enemies);
+        platform::drawFormattedTextWithFont(370, 40, platform::colourOf(255, 255, 255),
+                                            spriteBank.font30, "SCORE");
+        platform::drawFormattedTextWithFont(340, 80, platform::colourOf(255, 255, 255),
+                                            spriteBank.font30, "Money %5d", state.player.money);
+        platform::drawFormattedTextWithFont(340, 120, platform::colourOf(255, 255, 255),
+                                            spriteBank.font30, "EnemySlain %3d",
+                                            state.player.enemiesSlain);
+        platform::drawFormattedTextWithFont(250, 160, platform::colourOf(255, 255, 255),
+                                            spriteBank.font30, "マウスの真ん中でスコア画面");
+        if (mouseClicked(platform::kMouseMiddle)) break;
+    }
     showHighScores(state.player.enemiesSlain, state.player.money);
 }

@@ -1,4 +1,76 @@
 #include "scores/high_scores.h"
 
-void insertScore(ScoreTable&, std::int32_t, std::int32_t) {}
-void showHighScores(std::int32_t, std::int32_t) {}
+#include "app/frame.h"
+#include "app/sprites.h"
+#include "platform/platform.h"
+#include "scores/score_file.h"
+
+namespace {
+
+constexpr const char* kCorruptedMessage = "データが破損しています。";
+constexpr const char* kWriteErrorMessage = "エラーです。左クリックで戻ります。";
+constexpr const char* kNewScoreMessage = "新スコアです！おめでとうございます！";
+constexpr int kMessageX = 200, kMessageY = 300;
+constexpr int kRowX = 150, kFirstRowY = 120, kRowStep = 80;
+constexpr int kNewScoreX = 80, kNewScoreY = 530;
+
+void showMessage(const char* text) {
+    while (pumpFrame()) {
+        pollInput();
+        platform::drawTextDefault(kMessageX, kMessageY, text, platform::colourOf(0, 0, 0));
+        if (mouseClicked(platform::kMouseLeft)) return;
+    }
+}
+
+bool beatsAnyRow(const ScoreTable& table, std::int64_t score) {
+    for (int i = 0; i < 5; ++i) {
+        if (scoreOf(table.enemiesSlain[i], table.money[i]) < score) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+std::int64_t scoreOf(std::int32_t enemies, std::int32_t money) {
+    return std::int64_t{enemies} * 100 + money;
+}
+
+void insertScore(ScoreTable& table, std::int32_t enemies, std::int32_t money) {
+    const ScoreTable before = table;
+    const std::int64_t score = scoreOf(enemies, money);
+    int row = 0;
+    while (row < 5 && scoreOf(before.enemiesSlain[row], before.money[row]) >= score) ++row;
+    if (row == 5) return;
+    for (int j = row; j < 4; ++j) {
+        table.enemiesSlain[j + 1] = before.enemiesSlain[j];
+        table.money[j + 1] = before.money[j];
+        table.reserved[j + 1] = before.reserved[j];
+    }
+    table.enemiesSlain[row] = enemies;
+    table.money[row] = money;
+    table.reserved[row] = 0;
+}
+
+void showHighScores(std::int32_t enemies, std::int32_t money) {
+    ScoreTable table = {};
+    if (!readScoreFile(table)) showMessage(kCorruptedMessage);
+
+    const bool isNewScore = beatsAnyRow(table, scoreOf(enemies, money));
+    insertScore(table, enemies, money);
+    if (!writeScoreFile(table)) showMessage(kWriteErrorMessage);
+
+    while (pumpFrame()) {
+        pollInput();
+        for (int i = 0; i < 5; ++i) {
+            platform::drawFormattedTextWithFont(kRowX, kFirstRowY + kRowStep * i,
+                                                platform::colourOf(0, 0, 0), spriteBank.font40,
+                                                "ES %3d,Money%5d", table.enemiesSlain[i],
+                                                table.money[i]);
+        }
+        if (isNewScore) {
+            platform::drawText(kNewScoreX, kNewScoreY, kNewScoreMessage,
+                               platform::colourOf(0, 0, 0), spriteBank.font40);
+        }
+        if (mouseClicked(platform::kMouseLeft)) return;
+    }
+}
