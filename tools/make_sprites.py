@@ -42,7 +42,7 @@ CREAM = (240, 230, 200)
 GRASS = [(80, 118, 60), (86, 126, 64), (92, 133, 68), (98, 139, 72)]
 GRASS_HI = (110, 150, 80)
 GRASS_LO = (72, 108, 54)
-EARTH = [(112, 98, 66), (122, 107, 72), (132, 116, 80), (142, 126, 88)]
+EARTH = [(108, 100, 64), (117, 108, 69), (126, 116, 75), (136, 125, 82)]
 
 
 # ---------------------------------------------------------------- canvas
@@ -302,21 +302,26 @@ def make_ground():
                 g[py_ + 2][px_ + 1] = (66, 98, 50)
                 g[py_ + 2][px_ + 2] = (66, 98, 50)
         if t == 2:
-            # worn earth: an irregular bare patch with grass creeping back in
+            # worn earth: a few small bare spots; one big central blob would
+            # show the 64-px grid as a polka-dot pattern across the field
+            spots = ((23.5, 24.5, 11.0, 7.0), (42.5, 40.5, 8.0, 5.5), (24.5, 47.5, 5.0, 3.5))
             for y in range(6, 58):
                 for x in range(6, 58):
-                    u, v = (x - 31.5) / 24.0, (y - 31.5) / 21.0
-                    d = u * u + v * v - (patch[y][x] - 0.5) * 0.9
-                    if d < 0.62 or (d < 0.8 and rng.random() < (0.8 - d) * 5.0):
+                    d = 9.0
+                    for (cx, cy, rx, ry) in spots:
+                        u, v = (x + 0.5 - cx) / rx, (y + 0.5 - cy) / ry
+                        d = min(d, u * u + v * v)
+                    d -= (patch[y][x] - 0.5) * 0.6
+                    if d < 0.6 or (d < 0.85 and rng.random() < (0.85 - d) * 4.0):
                         k = patch[(y + 20) % 64][(x + 9) % 64] * 1.6 + rng.random() * 1.4
                         g[y][x] = EARTH[min(3, int(k))]
-            for _ in range(16):
-                x, y = 12 + int(rng.random() * 40), 12 + int(rng.random() * 38)
+            for _ in range(10):
+                x, y = 14 + int(rng.random() * 34), 18 + int(rng.random() * 30)
                 if g[y][x] in EARTH:
                     g[y][x] = EARTH[3]
-                    g[y][x + 1] = (104, 86, 60)
-                    g[y + 1][x] = (104, 86, 60)
-            for (x, y) in ((22, 26), (40, 34), (30, 40), (35, 22)):
+                    g[y][x + 1] = (100, 90, 58)
+                    g[y + 1][x] = (100, 90, 58)
+            for (x, y) in ((20, 23), (41, 39)):
                 tuft(g, x, y)
         tiles.append(g)
     img = Image.new("RGB", (192, 64))
@@ -837,7 +842,7 @@ def hit_marker(size_scale=1.0, hue=0):
     star(s, 7.5, 7.5, r_out * 0.78, r_out * 0.33, 4, ramp[2])
     s.ellipse(6, 6, 9, 9, ramp[3])
     s.rect(7, 7, 8, 8, ramp[4])
-    s.outline()
+    s.outline(RED[0] if hue == 0 else BLUE[0])
     return s
 
 
