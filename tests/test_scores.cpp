@@ -1,0 +1,526 @@
+// The high-score table: the merge rule, score.dat on disk, and the message and
+// table screens through the recording backend.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <limits>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <grp.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "app/sprites.h"
+#include "scores/high_scores.h"
+#include "scores/score_file.h"
+#include "tests/harness.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<unsigned char>;
+
+constexpr int L = 1;
+constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
+constexpr std::int32_t kMin = std::numeric_limits<std::int32_t>::min();
+const std::string kCorrupted = "データが破損しています。";
+const std::string kWriteError = "エラーです。左クリックで戻ります。";
+const std::string kNewScore = "新スコアです！おめでとうございます！";
+
+// Rows as (enemies, money, reserved).
+struct Row {
+    std::int32_t enemies, money, reserved;
+};
+
+ScoreTable tableOf(std::vector<Row> rows) {
+    ScoreTable t = {};
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        t.enemiesSlain[i] = rows[i].enemies;
+        t.money[i] = rows[i].money;
+        t.reserved[i] = rows[i].reserved;
+    }
+    return t;
+}
+
+std::string describe(const ScoreTable& t) {
+    std::string s;
+    for (int i = 0; i < 5; ++i) {
+        s += "(" + std::to_string(t.enemiesSlain[i]) + "," + std::to_string(t.money[i]) + "," +
+             std::to_string(t.reserved[i]) + ")";
+    }
+    return s;
+}
+
+// The file format written out by hand: column by column, little-endian.
+Bytes bytesOf(const ScoreTable& t) {
+    Bytes out;
+    auto put = [&out](std::int32_t v) {
+        const auto u = static_cast<std::uint32_t>(v);
+        for (int b = 0; b < 4; ++b) out.push_back(static_cast<unsigned char>(u >> (8 * b)));
+    };
+    for (std::int32_t v : t.enemiesSlain) put(v);
+    for (std::int32_t v : t.money) put(v);
+    for (std::int32_t v : t.reserved) put(v);
+    return out;
+}
+
+void writeFile(const std::string& path, const Bytes& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
+}
+
+Bytes readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::set<std::string> entries(const std::string& folder) {
+    std::set<std::string> names;
+    for (const auto& e : fs::directory_iterator(folder)) names.insert(e.path().filename());
+    return names;
+}
+
+// A fresh empty working directory for one test, removed afterwards.
+class ScratchFolder {
+public:
+    ScratchFolder() {
+        std::string pattern = std::string(::testing::TempDir()) + "vantrelle_scores_XXXXXX";
+        if (mkdtemp(pattern.data()) == nullptr) std::abort();
+        path_ = pattern;
+        if (getcwd(previous_, sizeof previous_) == nullptr) std::abort();
+        if (chdir(path_.c_str()) != 0) std::abort();
+    }
+    ~ScratchFolder() {
+        if (chdir(previous_) != 0) std::abort();
+        std::error_code ignored;
+        fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ignored);
+        for (const auto& e : fs::recursive_directory_iterator(path_, ignored)) {
+            if (e.is_directory(ignored) && !e.is_symlink(ignored)) {
+                fs::permissions(e.path(), fs::perms::owner_all, fs::perm_options::add, ignored);
+            }
+        }
+        fs::remove_all(path_, ignored);
+    }
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+    char previous_[4096];
+};
+
+// Puts the real system calls back after a test has swapped some out.
+struct CallsGuard {
+    ScoreFileCalls saved = scoreFileCalls;
+    ~CallsGuard() { scoreFileCalls = saved; }
+};
+
+void makeFonts() {
+    spriteBank.font40 = platform::createFont("HGｺﾞｼｯｸM", 40, 1);
+    spriteBank.font30 = platform::createFont("HGｺﾞｼｯｸM", 30, 1);
+}
+
+// Frames in which a text was drawn.
+std::set<std::int64_t> framesShowing(const test::Harness& h, const std::string& text) {
+    std::set<std::int64_t> frames;
+    for (const platform::Record& r : h.backend.records()) {
+        if (r.type == 'T' && r.text == text) frames.insert(r.frame);
+    }
+    return frames;
+}
+
+std::vector<std::string> textLinesIn(const test::Harness& h, std::int64_t frame) {
+    std::vector<std::string> lines;
+    for (const platform::Record& r : h.backend.records()) {
+        if (r.type == 'T' && r.frame == frame) lines.push_back(platform::traceLine(r));
+    }
+    return lines;
+}
+
+std::vector<std::string> tableLines(const ScoreTable& t, bool congratulation) {
+    std::vector<std::string> lines;
+    for (int i = 0; i < 5; ++i) {
+        char text[96];
+        std::snprintf(text, sizeof text, "T 40 150 %d 0 0 0 ES %3d,Money%5d", 120 + 80 * i,
+                      t.enemiesSlain[i], t.money[i]);
+        lines.push_back(text);
+    }
+    if (congratulation) lines.push_back("T 40 80 530 0 0 0 " + kNewScore);
+    return lines;
+}
+
+// ---------------------------------------------------------------- merge rule
+
+TEST(InsertScore, PutsTheRowInFrontOfTheFirstRowItStrictlyBeats) {
+    const ScoreTable ordered = tableOf(
+        {{10, 0, 11}, {8, 0, 12}, {6, 0, 13}, {4, 0, 14}, {2, 0, 15}});  // 1000 800 600 400 200
+    struct Case {
+        const char* what;
+        ScoreTable before;
+        std::int32_t enemies, money;
+        ScoreTable after;
+    };
+    const Case cases[] = {
+        {"empty table", {}, 3, 50, tableOf({{3, 50, 0}})},
+        {"zero does not beat zero", {}, 0, 0, {}},
+        {"beats row 3 but not row 2; reserved words move with their rows", ordered, 5, 0,
+         tableOf({{10, 0, 11}, {8, 0, 12}, {6, 0, 13}, {5, 0, 0}, {4, 0, 14}})},
+        {"beats every row", ordered, 0, 1001,
+         tableOf({{0, 1001, 0}, {10, 0, 11}, {8, 0, 12}, {6, 0, 13}, {4, 0, 14}})},
+        {"below all", ordered, 1, 99, ordered},
+        {"equal to the last row", ordered, 0, 200, ordered},
+        {"equal scores go below every equal row",
+         tableOf({{5, 0, 1}, {2, 100, 2}, {3, 0, 3}, {1, 0, 4}, {0, 0, 5}}), 0, 300,
+         tableOf({{5, 0, 1}, {2, 100, 2}, {3, 0, 3}, {0, 300, 0}, {1, 0, 4}})},
+        {"unsorted: in front of the first row beaten, counted from row 0",
+         tableOf({{9, 0, 1}, {1, 0, 2}, {8, 0, 3}, {0, 50, 4}, {7, 0, 5}}), 5, 0,
+         tableOf({{9, 0, 1}, {5, 0, 0}, {1, 0, 2}, {8, 0, 3}, {0, 50, 4}})},
+        {"a row whose score passes 2^31 is not beaten by a small score",
+         tableOf({{21474837, 0, 1}}), 0, 5000, tableOf({{21474837, 0, 1}, {0, 5000, 0}})},
+        {"enemies x 100 below -2^31 loses to zero (wraps to 0 in 32 bits)",
+         tableOf({{kMin, 0, 1}, {0, 0, 2}, {0, 0, 3}, {0, 0, 4}, {0, 0, 5}}), 0, 0,
+         tableOf({{0, 0, 0}, {kMin, 0, 1}, {0, 0, 2}, {0, 0, 3}, {0, 0, 4}})},
+        {"money near 2^31 plus enemies still ranks by the true value",
+         tableOf({{0, kMax, 1}, {0, 0, 2}}), 1, kMax,
+         tableOf({{1, kMax, 0}, {0, kMax, 1}, {0, 0, 2}})},
+        {"the largest new score beats a huge row",
+         tableOf({{kMax, kMax - 1, 1}, {kMin, kMin, 2}}), kMax, kMax,
+         tableOf({{kMax, kMax, 0}, {kMax, kMax - 1, 1}, {kMin, kMin, 2}})},
+        {"the smallest new score enters nowhere", tableOf({{kMin, kMin + 1, 1}}), kMin, kMin,
+         tableOf({{kMin, kMin + 1, 1}})},
+    };
+    for (const Case& c : cases) {
+        ScoreTable t = c.before;
+        insertScore(t, c.enemies, c.money);
+        EXPECT_EQ(describe(t), describe(c.after)) << c.what;
+    }
+}
+
+// ------------------------------------------------------- screens and the file
+
+// A left click closes each screen in turn: frames 0-1 the first, 2-3 the next...
+std::vector<platform::ScriptEntry> clickThrough(int screens) {
+    std::vector<platform::ScriptEntry> script;
+    for (int i = 0; i < screens; ++i) {
+        script.push_back({0, 10, 10, 1});
+        script.push_back({L, 10, 10, 1});
+    }
+    return script;
+}
+
+TEST(HighScores, FirstRunShowsTheMessageThenCreatesTheFile) {
+    ScratchFolder folder;
+    test::Harness h(clickThrough(2));
+    makeFonts();
+    showHighScores(2, 300);
+
+    EXPECT_EQ(framesShowing(h, kCorrupted), (std::set<std::int64_t>{0, 1}));
+    EXPECT_EQ(textLinesIn(h, 0), (std::vector<std::string>{"T default 200 300 0 0 0 " + kCorrupted}));
+    EXPECT_EQ(textLinesIn(h, 2), (std::vector<std::string>{
+                                     "T 40 150 120 0 0 0 ES   2,Money  300",
+                                     "T 40 150 200 0 0 0 ES   0,Money    0",
+                                     "T 40 150 280 0 0 0 ES   0,Money    0",
+                                     "T 40 150 360 0 0 0 ES   0,Money    0",
+                                     "T 40 150 440 0 0 0 ES   0,Money    0",
+                                     "T 40 80 530 0 0 0 " + kNewScore,
+                                 }));
+    EXPECT_EQ(textLinesIn(h, 3), textLinesIn(h, 2));
+    EXPECT_EQ(h.backend.framesPumped(), 4);
+    EXPECT_EQ(readFile("score.dat"), bytesOf(tableOf({{2, 300, 0}})));
+    EXPECT_EQ(entries("."), (std::set<std::string>{"score.dat"}));
+}
+
+TEST(HighScores, ReadsAsMuchOfTheFileAsThereIsOverZeros) {
+    const ScoreTable full = tableOf({{9, 900, 0x01020304},
+                                     {7, 700, 5},
+                                     {5, 500, 6},
+                                     {3, 300, 7},
+                                     {1, 100, 0x11223344}});
+    const Bytes fullBytes = bytesOf(full);
+    const ScoreTable huge = tableOf({{21474837, 0, 1},
+                                     {21474837, 0, 2},
+                                     {21474837, 0, 3},
+                                     {21474837, 0, 4},
+                                     {21474837, 0, 5}});
+    ScoreTable cut59 = full;
+    cut59.reserved[4] = 0x00223344;
+    Bytes with70 = fullBytes;
+    for (int i = 0; i < 10; ++i) with70.push_back(0xAB);
+
+    struct Case {
+        const char* what;
+        Bytes file;
+        std::int32_t enemies, money;
+        ScoreTable shown;  // after the merge; also what is stored
+        bool congratulation;
+    };
+    const Case cases[] = {
+        {"0 bytes: the default table; 0 does not enter", {}, 0, 0, {}, false},
+        {"1 byte: the low byte of the first word", {0x07}, 0, 0, tableOf({{7, 0, 0}}), false},
+        {"59 bytes: the last word lacks its top byte",
+         Bytes(fullBytes.begin(), fullBytes.begin() + 59), 0, 0, cut59, false},
+        {"60 bytes", fullBytes, 4, 300,
+         tableOf({{9, 900, 0x01020304}, {7, 700, 5}, {5, 500, 6}, {4, 300, 0}, {3, 300, 7}}),
+         true},
+        {"70 bytes: the surplus is ignored and dropped", with70, 0, 0, full, false},
+        {"rows past 2^31 are not beaten by a small score", bytesOf(huge), 0, 5000, huge,
+         false},
+    };
+    for (const Case& c : cases) {
+        ScratchFolder folder;
+        writeFile("score.dat", c.file);
+        test::Harness h(clickThrough(1));
+        makeFonts();
+        showHighScores(c.enemies, c.money);
+        EXPECT_TRUE(framesShowing(h, kCorrupted).empty()) << c.what;
+        EXPECT_EQ(textLinesIn(h, 0), tableLines(c.shown, c.congratulation)) << c.what;
+        EXPECT_EQ(readFile("score.dat"), bytesOf(c.shown)) << c.what;
+        EXPECT_EQ(entries("."), (std::set<std::string>{"score.dat"})) << c.what;
+    }
+}
+
+TEST(HighScores, ClickThatClosesTheMessageDoesNotCloseTheTable) {
+    ScratchFolder folder;
+    test::Harness h({{0, 0, 0, 1}, {L, 0, 0, 3}, {0, 0, 0, 1}, {L, 0, 0, 1}, {0, 0, 0, 5}});
+    makeFonts();
+    showHighScores(1, 0);
+    EXPECT_EQ(framesShowing(h, kCorrupted), (std::set<std::int64_t>{0, 1}));
+    // Held on from the message, released, then pressed anew in frame 5.
+    EXPECT_EQ(framesShowing(h, "ES   1,Money    0"), (std::set<std::int64_t>{2, 3, 4, 5}));
+    EXPECT_EQ(h.backend.framesPumped(), 6);
+}
+
+TEST(HighScores, DirectoryNamedScoreDatIsLeftAlone) {
+    ScratchFolder folder;
+    ASSERT_EQ(mkdir("score.dat", 0755), 0);
+    writeFile("score.dat/keep", {1, 2, 3});
+    test::Harness h(clickThrough(3));
+    makeFonts();
+    showHighScores(1, 0);
+    EXPECT_EQ(framesShowing(h, kCorrupted), (std::set<std::int64_t>{0, 1}));
+    EXPECT_EQ(framesShowing(h, kWriteError), (std::set<std::int64_t>{2, 3}));
+    EXPECT_EQ(textLinesIn(h, 4), tableLines(tableOf({{1, 0, 0}}), true));
+    EXPECT_TRUE(fs::is_directory("score.dat"));
+    EXPECT_EQ(readFile("score.dat/keep"), (Bytes{1, 2, 3}));
+    EXPECT_EQ(entries("."), (std::set<std::string>{"score.dat"}));
+}
+
+// --- failures while writing, made by swapping one system call
+
+std::size_t gWritten = 0;
+int gCalls = 0;
+
+ssize_t writeUntilFull(int fd, const void* data, std::size_t size) {
+    constexpr std::size_t kRoom = 25;
+    if (gWritten >= kRoom) {
+        errno = ENOSPC;
+        return -1;
+    }
+    const ssize_t n = ::write(fd, data, std::min(size, kRoom - gWritten));
+    if (n > 0) gWritten += static_cast<std::size_t>(n);
+    return n;
+}
+ssize_t writeNothing(int, const void*, std::size_t) { return 0; }
+int fsyncFails(int) {
+    errno = EIO;
+    return -1;
+}
+int closeFails(int fd) {
+    ::close(fd);
+    errno = EIO;
+    return -1;
+}
+int renameFails(const char*, const char*) {
+    errno = EXDEV;
+    return -1;
+}
+// Interrupted every other call, and never more than 7 bytes at a time.
+ssize_t writeChoppy(int fd, const void* data, std::size_t size) {
+    if (++gCalls % 2 == 1) {
+        errno = EINTR;
+        return -1;
+    }
+    return ::write(fd, data, std::min<std::size_t>(size, 7));
+}
+
+TEST(HighScores, FailedWriteLeavesTheOldFileAndNoTemporaryFile) {
+    const ScoreTable old = tableOf({{9, 0, 1}, {8, 0, 2}, {7, 0, 3}, {6, 0, 4}, {5, 0, 5}});
+    const ScoreTable merged =
+        tableOf({{50, 0, 0}, {9, 0, 1}, {8, 0, 2}, {7, 0, 3}, {6, 0, 4}});
+    struct Case {
+        const char* what;
+        ScoreFileCalls calls;
+    };
+    const ScoreFileCalls real = systemScoreFileCalls();
+    const Case cases[] = {
+        {"disk full after 25 bytes", {writeUntilFull, real.fsync, real.close, real.rename}},
+        {"write makes no progress", {writeNothing, real.fsync, real.close, real.rename}},
+        {"fsync fails", {real.write, fsyncFails, real.close, real.rename}},
+        {"close fails", {real.write, real.fsync, closeFails, real.rename}},
+        {"rename fails", {real.write, real.fsync, real.close, renameFails}},
+    };
+    for (const Case& c : cases) {
+        ScratchFolder folder;
+        writeFile("score.dat", bytesOf(old));
+        CallsGuard guard;
+        scoreFileCalls = c.calls;
+        gWritten = 0;
+        test::Harness h(clickThrough(2));
+        makeFonts();
+        showHighScores(50, 0);
+        EXPECT_TRUE(framesShowing(h, kCorrupted).empty()) << c.what;
+        EXPECT_EQ(framesShowing(h, kWriteError), (std::set<std::int64_t>{0, 1})) << c.what;
+        // The merged table is still shown, though not stored.
+        EXPECT_EQ(textLinesIn(h, 2), tableLines(merged, true)) << c.what;
+        EXPECT_EQ(readFile("score.dat"), bytesOf(old)) << c.what;
+        EXPECT_EQ(entries("."), (std::set<std::string>{"score.dat"})) << c.what;
+    }
+}
+
+TEST(HighScores, ShortAndInterruptedWritesStillWriteEverything) {
+    ScratchFolder folder;
+    writeFile("score.dat", bytesOf(tableOf({{1, 0, 9}})));
+    ASSERT_EQ(chmod("score.dat", 0640), 0);
+    CallsGuard guard;
+    scoreFileCalls.write = writeChoppy;
+    gCalls = 0;
+    test::Harness h(clickThrough(1));
+    makeFonts();
+    showHighScores(2, 0);
+    EXPECT_TRUE(framesShowing(h, kWriteError).empty());
+    EXPECT_EQ(readFile("score.dat"), bytesOf(tableOf({{2, 0, 0}, {1, 0, 9}})));
+    EXPECT_GE(gCalls, 18);  // 60 bytes, 7 at a time, each after one interruption
+    EXPECT_EQ(entries("."), (std::set<std::string>{"score.dat"}));
+    // The replacement keeps the permissions the old file had.
+    struct stat info = {};
+    ASSERT_EQ(stat("score.dat", &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0640U);
+}
+
+TEST(HighScores, LinkNamedScoreDatIsWrittenThrough) {
+    ScratchFolder folder;
+    ASSERT_EQ(mkdir("store", 0755), 0);
+    writeFile("store/real.dat", bytesOf(tableOf({{4, 0, 8}})));
+    ASSERT_EQ(symlink("store/real.dat", "score.dat"), 0);
+    {
+        test::Harness h(clickThrough(1));
+        makeFonts();
+        showHighScores(6, 0);
+        EXPECT_TRUE(framesShowing(h, kWriteError).empty());
+    }
+    EXPECT_TRUE(fs::is_symlink("score.dat"));
+    EXPECT_EQ(fs::read_symlink("score.dat"), "store/real.dat");
+    EXPECT_EQ(readFile("store/real.dat"), bytesOf(tableOf({{6, 0, 0}, {4, 0, 8}})));
+    EXPECT_EQ(entries("store"), (std::set<std::string>{"real.dat"}));
+    EXPECT_EQ(entries("."), (std::set<std::string>{"score.dat", "store"}));
+
+    // A link to nothing: neither the link nor anything beside it changes.
+    ASSERT_EQ(unlink("store/real.dat"), 0);
+    test::Harness h(clickThrough(3));
+    makeFonts();
+    showHighScores(6, 0);
+    EXPECT_EQ(framesShowing(h, kCorrupted), (std::set<std::int64_t>{0, 1}));
+    EXPECT_EQ(framesShowing(h, kWriteError), (std::set<std::int64_t>{2, 3}));
+    EXPECT_EQ(fs::read_symlink("score.dat"), "store/real.dat");
+    EXPECT_TRUE(entries("store").empty());
+}
+
+// --- permissions, checked by a process that cannot override them
+
+constexpr int kCannotDropPrivileges = 77;
+
+// Runs `body` in a child process that has given up root, if it had it, and
+// returns what the child wrote to the pipe; false when the child could not
+// give it up.
+bool runUnprivileged(void (*body)(int out), std::string& output) {
+    int pipeEnds[2];
+    if (pipe(pipeEnds) != 0) return false;
+    const pid_t child = fork();
+    if (child == 0) {
+        close(pipeEnds[0]);
+        if (geteuid() == 0) {
+            constexpr uid_t kNobody = 65534;
+            if (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0) {
+                _exit(kCannotDropPrivileges);
+            }
+        }
+        body(pipeEnds[1]);
+        close(pipeEnds[1]);
+        _exit(0);
+    }
+    close(pipeEnds[1]);
+    char buffer[4096];
+    ssize_t n;
+    while ((n = read(pipeEnds[0], buffer, sizeof buffer)) > 0) {
+        output.append(buffer, static_cast<std::size_t>(n));
+    }
+    close(pipeEnds[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// The table step with three clicks, its trace written to `out`.
+void highScoresWithTrace(int out) {
+    test::Harness h(clickThrough(3));
+    makeFonts();
+    showHighScores(50, 0);
+    for (const std::string& line : h.lines()) {
+        const std::string withNewline = line + "\n";
+        if (write(out, withNewline.data(), withNewline.size()) < 0) _exit(1);
+    }
+}
+
+TEST(HighScores, FileOrFolderWeMayNotWriteIsLeftAsItWas) {
+    const ScoreTable old = tableOf({{9, 0, 1}, {8, 0, 2}, {7, 0, 3}, {6, 0, 4}, {5, 0, 5}});
+    struct Case {
+        const char* what;
+        mode_t folderMode;
+        bool fileExists;
+        mode_t fileMode;
+    };
+    const Case cases[] = {
+        {"read-only score.dat", 0777, true, 0444},
+        {"read-only folder, writable score.dat", 0555, true, 0666},
+        {"read-only folder, no score.dat", 0555, false, 0},
+    };
+    for (const Case& c : cases) {
+        ScratchFolder folder;
+        if (c.fileExists) {
+            writeFile("score.dat", bytesOf(old));
+            ASSERT_EQ(chmod("score.dat", c.fileMode), 0);
+        }
+        ASSERT_EQ(chmod(".", c.folderMode), 0);
+        std::string trace;
+        if (!runUnprivileged(highScoresWithTrace, trace)) {
+            GTEST_SKIP() << "cannot run a process without the power to override permissions";
+        }
+        const std::string corrupted = "T default 200 300 0 0 0 " + kCorrupted + "\n";
+        const std::string writeError = "T default 200 300 0 0 0 " + kWriteError + "\n";
+        EXPECT_EQ(trace.find(corrupted) != std::string::npos, !c.fileExists) << c.what;
+        EXPECT_NE(trace.find(writeError), std::string::npos) << c.what;
+        EXPECT_NE(trace.find("ES  50,Money    0"), std::string::npos) << c.what;
+        ASSERT_EQ(chmod(".", 0755), 0);
+        if (c.fileExists) {
+            EXPECT_EQ(readFile("score.dat"), bytesOf(old)) << c.what;
+            EXPECT_EQ(entries("."), (std::set<std::string>{"score.dat"})) << c.what;
+        } else {
+            EXPECT_TRUE(entries(".").empty()) << c.what;
+        }
+    }
+}
+
+}  // namespace
