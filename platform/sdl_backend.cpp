@@ -133,9 +133,15 @@ int SdlBackend::initialise(const Settings& settings) {
     const char* driver = SDL_getenv("SDL_VIDEODRIVER");
     const bool driverNamed = driver != nullptr && driver[0] != '\0';
     if (!driverNamed) {
+        // Only the system the environment names is tried: a wayland attempt
+        // after a dead X display would print its complaint to stderr.
         const char* x11 = SDL_getenv("DISPLAY");
         const char* wayland = SDL_getenv("WAYLAND_DISPLAY");
-        if ((x11 == nullptr || x11[0] == '\0') && (wayland == nullptr || wayland[0] == '\0')) {
+        if (x11 != nullptr && x11[0] != '\0') {
+            SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+        } else if (wayland != nullptr && wayland[0] != '\0') {
+            SDL_SetHint(SDL_HINT_VIDEODRIVER, "wayland");
+        } else {
             return -1;
         }
     }

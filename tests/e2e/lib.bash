@@ -1,0 +1,61 @@
+# Shared by the end-to-end scripts: a private Xvfb, failing loudly, cleaning up.
+# Sourced, not run (ctest runs only *.sh).
+
+e2e_name=$(basename "$0" .sh)
+e2e_work=$(mktemp -d "/tmp/vantrelle-e2e-$e2e_name.XXXXXX")
+e2e_xvfb_pid=""
+e2e_game_pid=""
+
+fail() {
+    echo "$e2e_name: FAIL: $*" >&2
+    exit 1
+}
+
+e2e_cleanup() {
+    if [ -n "$e2e_game_pid" ] && kill -0 "$e2e_game_pid" 2>/dev/null; then
+        kill "$e2e_game_pid" 2>/dev/null
+        wait "$e2e_game_pid" 2>/dev/null
+    fi
+    if [ -n "$e2e_xvfb_pid" ]; then
+        kill "$e2e_xvfb_pid" 2>/dev/null
+        wait "$e2e_xvfb_pid" 2>/dev/null
+    fi
+    rm -rf "$e2e_work"
+}
+trap e2e_cleanup EXIT
+trap 'exit 130' INT TERM
+
+need() {
+    for tool in "$@"; do
+        command -v "$tool" >/dev/null 2>&1 || fail "$tool is not installed"
+    done
+}
+
+# Starts Xvfb on a display number it picks itself and exports DISPLAY.
+# -noreset: otherwise the server resets whenever its last client leaves and
+# the pointer jumps back between xdotool calls.
+start_xvfb() {
+    need Xvfb
+    local fifo="$e2e_work/displayfd"
+    mkfifo "$fifo"
+    Xvfb -displayfd 3 -screen 0 1024x768x24 -noreset -nolisten tcp \
+        3>"$fifo" >"$e2e_work/xvfb.log" 2>&1 &
+    e2e_xvfb_pid=$!
+    local number=""
+    read -r -t 20 number <"$fifo" || true
+    [ -n "$number" ] || fail "Xvfb did not start: $(cat "$e2e_work/xvfb.log")"
+    export DISPLAY=":$number"
+}
+
+# Waits up to $2 seconds for process $1 to end; its status lands in
+# e2e_status, or fails when it is still running.
+wait_for_exit() {
+    local pid=$1 seconds=$2 i
+    for ((i = 0; i < seconds * 10; ++i)); do
+        kill -0 "$pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    kill -0 "$pid" 2>/dev/null && fail "process $pid still running after ${seconds}s"
+    wait "$pid"
+    e2e_status=$?
+}

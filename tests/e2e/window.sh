@@ -1,0 +1,111 @@
+# The real game on a private X server: its window, what it draws, a click with
+# the real pointer, and closing it like a window manager does.
+# Usage: window.sh GAME REPLAY SOURCE_DIR
+set -u
+game=$(realpath -e "$1" 2>/dev/null) || { echo "$(basename "$0" .sh): FAIL: no game binary at $1" >&2; exit 1; }
+source_dir=$(realpath -e "$3")
+. "$(dirname "$0")/lib.bash"
+
+need xdotool xwininfo xprop import
+[ -x /usr/bin/python3 ] || fail "/usr/bin/python3 is missing"
+/usr/bin/python3 -c 'import PIL, Xlib' 2>/dev/null || fail "python3-pil or python3-xlib missing"
+[ -x "$game" ] || fail "no game binary at $game"
+
+start_xvfb
+
+# The game reads Media/ from its working folder; without one it runs on
+# without pictures.
+mkdir "$e2e_work/run"
+[ -d "$source_dir/Media" ] && ln -s "$source_dir/Media" "$e2e_work/run/Media"
+(cd "$e2e_work/run" && exec "$game" >"$e2e_work/stdout" 2>"$e2e_work/stderr") &
+e2e_game_pid=$!
+
+window=$(timeout 20 xdotool search --sync --name '^Vantrelle$' | head -n 1)
+[ -n "$window" ] || fail "no window named Vantrelle appeared"
+xdotool windowfocus --sync "$window" || fail "could not focus the window"
+
+# Caption, size, place, fixed size.
+[ "$(xdotool getwindowname "$window")" = "Vantrelle" ] || fail "WM_NAME is not Vantrelle"
+xprop -id "$window" _NET_WM_NAME | grep -q '= "Vantrelle"$' || fail "_NET_WM_NAME is not Vantrelle"
+info=$(xwininfo -id "$window")
+field() { echo "$info" | sed -n "s/^ *$1: *//p"; }
+[ "$(field Width)" = 800 ] && [ "$(field Height)" = 600 ] ||
+    fail "client area is $(field Width) x $(field Height), not 800 x 600"
+[ "$(field 'Absolute upper-left X')" = 112 ] && [ "$(field 'Absolute upper-left Y')" = 84 ] ||
+    fail "window is not centred on the 1024 x 768 screen"
+hints=$(xprop -id "$window" WM_NORMAL_HINTS)
+echo "$hints" | grep -q 'minimum size: 800 by 600' && echo "$hints" | grep -q 'maximum size: 800 by 600' ||
+    fail "window is resizable: $hints"
+
+# Pixel checks on a screenshot of the client area.
+shot() { import -window "$window" "$e2e_work/$1.png" || fail "screenshot $1 failed"; }
+pixels() { /usr/bin/python3 - "$e2e_work" "$@" <<'EOF'
+import sys
+from PIL import Image
+
+work, check = sys.argv[1], sys.argv[2]
+def load(name):
+    image = Image.open(f"{work}/{name}.png").convert("RGB")
+    if image.size != (800, 600):
+        sys.exit(f"screenshot {name} is {image.size}, not 800 x 600")
+    return image
+
+def count(image, box, colour):
+    return sum(1 for p in image.crop(box).getdata() if p == colour)
+
+if check == "frame":
+    image = load("before")
+    grey = count(image, (0, 0, 800, 600), (128, 128, 128))
+    black = count(image, (0, 0, 800, 600), (0, 0, 0))
+    # The background grey, or the field's ground tiles over it.
+    if black > 800 * 600 // 2:
+        sys.exit(f"frame is mostly black ({black} black pixels)")
+    if grey < 800 * 600 // 2 and len(set(image.getdata())) < 4:
+        sys.exit("frame is neither the grey background nor a drawn field")
+    # The money read-out, white, in the size-30 game font at the top left.
+    white = count(image, (0, 0, 200, 32), (255, 255, 255))
+    if white < 40:
+        sys.exit(f"no white text at the top left ({white} white pixels)")
+elif check == "click":
+    x, y = int(sys.argv[3]), int(sys.argv[4])
+    box = (x - 20, y - 20, x + 21, y + 21)
+    before = count(load("before"), box, (0, 0, 0))
+    after_image = load("after")
+    inside = [(i, j) for j in range(box[1], box[3]) for i in range(box[0], box[2])
+              if after_image.getpixel((i, j)) == (0, 0, 0)]
+    if before > 100:
+        sys.exit(f"the click point was already black before the click ({before} pixels)")
+    # A filled disc of radius 10 has about 317 pixels.
+    if not 280 <= len(inside) <= 460:
+        sys.exit(f"no marker disc at the click point ({len(inside)} black pixels near it)")
+    cx = sum(i for i, _ in inside) / len(inside)
+    cy = sum(j for _, j in inside) / len(inside)
+    if abs(cx - x) > 1 or abs(cy - y) > 1:
+        sys.exit(f"marker centred at ({cx:.1f}, {cy:.1f}), not at the click ({x}, {y})")
+EOF
+}
+
+sleep 0.5
+shot before
+pixels frame || fail "first frame"
+
+# A left click on the field opens the placement question, with a black
+# marker where the pointer was. Press and release in separate frames: a
+# frame-by-frame poll never sees a click that starts and ends between two.
+click_x=600
+click_y=480
+xdotool mousemove --window "$window" "$click_x" "$click_y" || fail "mousemove failed"
+xdotool mousedown 1 && sleep 0.1 && xdotool mouseup 1 || fail "click failed"
+sleep 0.5
+shot after
+pixels click "$click_x" "$click_y" || fail "click"
+
+kill -0 "$e2e_game_pid" 2>/dev/null || fail "game ended before it was closed"
+/usr/bin/python3 "$source_dir/tools/xclose.py" "$window" || fail "could not send WM_DELETE_WINDOW"
+wait_for_exit "$e2e_game_pid" 20
+e2e_game_pid=""
+[ "$e2e_status" = 0 ] || fail "exit status $e2e_status after closing, not 0"
+[ -s "$e2e_work/stdout" ] && fail "game wrote to stdout: $(head -c 300 "$e2e_work/stdout")"
+[ -s "$e2e_work/stderr" ] && fail "game wrote to stderr: $(head -c 300 "$e2e_work/stderr")"
+echo "$e2e_name: ok"
+exit 0
