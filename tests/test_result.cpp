@@ -1,0 +1,231 @@
+// The result screen through the recording backend: what it draws and in which
+// layers, what ends it, and that a closed window still stores the score.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "app/frame.h"
+#include "app/game.h"
+#include "app/sprites.h"
+#include "play/play_state.h"
+#include "play/result.h"
+#include "tests/harness.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int L = 1, R = 2, M = 4;
+const std::string kCorrupted = "データが破損しています。";
+
+// A fresh empty working directory for one test, removed afterwards.
+class ScratchFolder {
+public:
+    ScratchFolder() {
+        std::string pattern = std::string(::testing::TempDir()) + "vantrelle_result_XXXXXX";
+        if (mkdtemp(pattern.data()) == nullptr) std::abort();
+        path_ = pattern;
+        if (getcwd(previous_, sizeof previous_) == nullptr) std::abort();
+        if (chdir(path_.c_str()) != 0) std::abort();
+    }
+    ~ScratchFolder() {
+        if (chdir(previous_) != 0) std::abort();
+        std::error_code ignored;
+        fs::remove_all(path_, ignored);
+    }
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+
+private:
+    std::string path_;
+    char previous_[4096];
+};
+
+// The 60 bytes of a table whose row 0 is (enemies, money, 0) and the rest zero.
+std::vector<unsigned char> oneRowFile(std::int32_t enemies, std::int32_t money) {
+    std::vector<unsigned char> bytes(60, 0);
+    for (int b = 0; b < 4; ++b) {
+        bytes[static_cast<std::size_t>(b)] =
+            static_cast<unsigned char>(static_cast<std::uint32_t>(enemies) >> (8 * b));
+        bytes[static_cast<std::size_t>(20 + b)] =
+            static_cast<unsigned char>(static_cast<std::uint32_t>(money) >> (8 * b));
+    }
+    return bytes;
+}
+
+std::vector<unsigned char> scoreFile() {
+    std::ifstream in("score.dat", std::ios::binary);
+    return std::vector<unsigned char>(std::istreambuf_iterator<char>(in),
+                                      std::istreambuf_iterator<char>());
+}
+
+std::set<std::int64_t> framesShowing(const test::Harness& h, const std::string& text) {
+    std::set<std::int64_t> frames;
+    for (const platform::Record& r : h.backend.records()) {
+        if (r.type == 'T' && r.text == text) frames.insert(r.frame);
+    }
+    return frames;
+}
+
+// A battle's end: a tower, a trap, two enemies still alive, a blinded player
+// whose strike effect is on.
+void setUpBattleEnd() {
+    setUpPlayState(playState);
+    Tower& tower = playState.towers[1][0];
+    tower.placed = true;
+    tower.x = 200.7f;
+    tower.y = 300.0f;
+    Trap& trap = playState.traps[2][0];
+    trap.placed = true;
+    trap.x = 500.0f;
+    trap.y = 400.0f;
+    for (int slot : {3, 7}) {
+        Enemy& enemy = playState.enemies[slot];
+        enemy.alive = true;
+        enemy.x = 100.5f + static_cast<float>(slot) * 50.0f;
+        enemy.y = 200.0f;
+        enemy.hp = 30 + slot;
+    }
+    Player& player = playState.player;
+    player.money = 1234;
+    player.enemiesSlain = 7;
+    player.sighted = false;
+    player.hitEffectVisible = true;
+    player.hitEffectX = 430;
+    player.hitEffectY = 300;
+}
+
+// Which layer a record belongs to.
+std::string layerOf(const platform::Record& r) {
+    if (r.type == 'T') return r.font == "default" ? "enemies" : "texts " + r.font;
+    if (r.file == "Seed.png") return "ground";
+    if (r.file == "myTower.png") return "towers";
+    if (r.file == "trap.png") return "traps";
+    if (r.file == "player.png" || r.file == "blind.png" || r.file == "effect.png") {
+        return "player";
+    }
+    if (r.file == "enemy.png") return "enemies";
+    return "other " + r.file;
+}
+
+TEST(ResultScreen, DrawsTheFrozenFieldUnderItsTextsUntilAMiddleClick) {
+    ScratchFolder folder;
+    test::Harness h({{0, 0, 0, 1}, {M, 0, 0, 1}, {0, 0, 0, 3}});
+    h.loadResources();
+    ASSERT_NE(spriteBank.groundTiles[0], platform::kNoHandle) << "Media/ not found";
+    setUpBattleEnd();
+    const PlayState before = playState;
+    runResultScreen(playState);
+
+    EXPECT_EQ(framesShowing(h, "SCORE"), (std::set<std::int64_t>{0, 1}));
+    // The middle click leads on to the high scores: no score.dat yet.
+    EXPECT_EQ(framesShowing(h, kCorrupted), (std::set<std::int64_t>{2, 3, 4}));
+
+    for (std::int64_t frame : {0, 1}) {
+        std::vector<std::string> layers;
+        std::vector<std::string> texts;
+        int sprites = 0;
+        for (const platform::Record& r : h.backend.records()) {
+            if (r.frame != frame || r.type == 'F') continue;
+            const std::string layer = layerOf(r);
+            if (layers.empty() || layers.back() != layer) layers.push_back(layer);
+            if (r.type == 'I') ++sprites;
+            if (layer == "texts 30") texts.push_back(platform::traceLine(r));
+        }
+        EXPECT_EQ(layers, (std::vector<std::string>{"ground", "towers", "traps", "player",
+                                                    "enemies", "texts 30"}))
+            << "frame " << frame;
+        // 130 ground tiles, a tower, a trap, player + blind icon + effect, two enemies.
+        EXPECT_EQ(sprites, 130 + 1 + 1 + 3 + 2) << "frame " << frame;
+        EXPECT_EQ(texts, (std::vector<std::string>{
+                             "T 30 370 40 255 255 255 SCORE",
+                             "T 30 340 80 255 255 255 Money  1234",
+                             "T 30 340 120 255 255 255 EnemySlain   7",
+                             "T 30 250 160 255 255 255 マウスの真ん中でスコア画面",
+                         }))
+            << "frame " << frame;
+    }
+
+    // Nothing moves or counts; only the draws advance the animations, the
+    // player's once per frame.
+    EXPECT_EQ(playState.player.animTick, before.player.animTick + 2);
+    EXPECT_EQ(playState.towers[1][0].animTick, before.towers[1][0].animTick + 2);
+    for (int slot : {3, 7}) {
+        const Enemy& enemy = playState.enemies[slot];
+        EXPECT_EQ(enemy.animTick, before.enemies[slot].animTick + 2);
+        EXPECT_EQ(enemy.x, before.enemies[slot].x);
+        EXPECT_EQ(enemy.hp, before.enemies[slot].hp);
+        EXPECT_TRUE(enemy.alive);
+    }
+    EXPECT_EQ(playState.player.money, 1234);
+    EXPECT_EQ(playState.player.enemiesSlain, 7);
+    EXPECT_EQ(scoreFile(), oneRowFile(7, 1234));
+}
+
+TEST(ResultScreen, OnlyAFreshMiddlePressEndsIt) {
+    ScratchFolder folder;
+    // Middle held since the battle; left and right clicks on the way.
+    test::Harness h({{M, 0, 0, 1},
+                     {M | L, 0, 0, 1},
+                     {M | R, 0, 0, 1},
+                     {0, 0, 0, 1},
+                     {M, 0, 0, 1},
+                     {0, 0, 0, 2}});
+    h.loadResources();
+    setUpBattleEnd();
+    inputTracker.buttonFrames[1] = 30;
+    runResultScreen(playState);
+    EXPECT_EQ(framesShowing(h, "SCORE"), (std::set<std::int64_t>{0, 1, 2, 3, 4}));
+    EXPECT_EQ(framesShowing(h, kCorrupted), (std::set<std::int64_t>{5, 6}));
+}
+
+TEST(ResultScreen, WindowClosedInTheBattleStillStoresTheScore) {
+    ScratchFolder folder;
+    test::Harness h({{0, 0, 0, 2}});
+    h.loadResources();
+    setUpBattleEnd();
+    // The battle's loop sees the window close.
+    ASSERT_TRUE(pumpFrame());
+    ASSERT_TRUE(pumpFrame());
+    ASSERT_FALSE(pumpFrame());
+    h.backend.clearRecords();
+    runResultScreen(playState);
+    EXPECT_TRUE(h.backend.records().empty());
+    EXPECT_EQ(scoreFile(), oneRowFile(7, 1234));
+}
+
+TEST(ResultScreen, WindowClosedOnTheScreenStillStoresTheScore) {
+    ScratchFolder folder;
+    std::ofstream("score.dat", std::ios::binary)
+        .write(reinterpret_cast<const char*>(oneRowFile(9, 0).data()), 60);
+    test::Harness h({{0, 0, 0, 3}});
+    h.loadResources();
+    setUpBattleEnd();
+    runResultScreen(playState);
+    EXPECT_EQ(framesShowing(h, "SCORE"), (std::set<std::int64_t>{0, 1, 2}));
+    EXPECT_EQ(h.backend.framesPumped(), 3);
+    // 7 × 100 + 1234 beats the stored 900, which moves down to row 1.
+    std::vector<unsigned char> expected = oneRowFile(7, 1234);
+    expected[4] = 9;
+    EXPECT_EQ(scoreFile(), expected);
+}
+
+TEST(GameClosing, InThePlacementPhaseStillStoresTheScore) {
+    ScratchFolder folder;
+    test::Harness h({{0, 0, 0, 1}});
+    platform::shutdown();  // runGame starts the platform itself
+    EXPECT_EQ(runGame(), 0);
+    // Nothing bought: the starting money is the score.
+    EXPECT_EQ(scoreFile(), oneRowFile(0, 5000));
+}
+
+}  // namespace
