@@ -1,8 +1,122 @@
 #include "play/field.h"
 
-// Placeholders until field drawing lands.
-void drawField(Tower (&)[kTowerKinds][kSlotsPerKind], const Trap (&)[kTrapKinds][kSlotsPerKind],
-               bool, const Player&) {}
-void drawPlayer(Player&) {}
-void drawEnemies(Enemy (&)[kEnemySlots]) {}
-void drawBattleScene(PlayState&) {}
+#include "app/sprites.h"
+#include "play/combat.h"
+#include "platform/platform.h"
+
+namespace {
+
+constexpr int kGroundTileSize = 64;
+// Draws per animation frame, and frames per cycle.
+constexpr int kTowerTicksPerFrame = 45;
+constexpr int kTowerFrames = 4;
+constexpr int kEnemyTicksPerFrame = 35;
+constexpr int kEnemyFrames = 4;
+constexpr int kPlayerTicksPerFrame = 40;
+constexpr int kPlayerFrames = 3;
+// Each tower kind and each player facing owns four tiles of its sheet.
+constexpr int kTilesPerRow = 4;
+constexpr double kHitMarkerScale = 3.0;
+
+int drawSprite(float x, float y, platform::Handle image) {
+    return platform::drawImageCentredF(x, y, 1.0, 0.0, image, true, false);
+}
+
+void drawGround(const GroundMap& map) {
+    for (int c = 0; c < kGroundColumns; ++c) {
+        for (int r = 0; r < kGroundRows; ++r) {
+            // Opaque: the ground is the bottom layer and covers the whole window.
+            platform::drawImage(kGroundTileSize * c, kGroundTileSize * r,
+                                spriteBank.groundTiles[map.cells[kGroundRows * c + r]], false);
+        }
+    }
+}
+
+void drawTowers(Tower (&towers)[kTowerKinds][kSlotsPerKind]) {
+    for (auto& kind : towers) {
+        for (Tower& tower : kind) {
+            if (!tower.placed) continue;
+            const int frame = (tower.animTick / kTowerTicksPerFrame) % kTowerFrames;
+            drawSprite(tower.x, tower.y, spriteBank.towerTiles[tower.kind * kTilesPerRow + frame]);
+            // A new tower shows its first frame for a full 45 draws.
+            ++tower.animTick;
+        }
+    }
+}
+
+void drawTraps(const Trap (&traps)[kTrapKinds][kSlotsPerKind]) {
+    for (int k = 0; k < kTrapKinds; ++k) {
+        for (const Trap& trap : traps[k]) {
+            if (!trap.placed) continue;
+            platform::drawImageCentred(static_cast<int>(trap.x), static_cast<int>(trap.y), 1.0,
+                                       0.0, spriteBank.trapTiles[k], true, false);
+        }
+    }
+}
+
+void drawMoney(const Player& player) {
+    platform::drawFormattedTextWithFont(0, 0, platform::colourOf(255, 255, 255), spriteBank.font30,
+                                        "Money %6d", player.money);
+}
+
+void drawHitMarkers() {
+    const int count = hitMarkers.count < HitMarkers::kCapacity ? hitMarkers.count
+                                                               : HitMarkers::kCapacity;
+    for (int i = 0; i < count; ++i) {
+        platform::drawImageCentred(hitMarkers.x[i], hitMarkers.y[i], kHitMarkerScale, 0.0,
+                                   spriteBank.hitMarkerTiles[0], true, false);
+    }
+}
+
+}  // namespace
+
+void drawField(Tower (&towers)[kTowerKinds][kSlotsPerKind],
+               const Trap (&traps)[kTrapKinds][kSlotsPerKind], bool hideMoney,
+               const Player& player) {
+    drawGround(playState.groundMap);
+    drawTowers(towers);
+    drawTraps(traps);
+    if (!hideMoney) drawMoney(player);
+}
+
+void drawPlayer(Player& player) {
+    ++player.animTick;
+    const int frame = (player.animTick / kPlayerTicksPerFrame) % kPlayerFrames;
+    drawSprite(player.x, player.y, spriteBank.playerTiles[player.facing * kTilesPerRow + frame]);
+    if (!player.sighted) drawSprite(player.x, player.y - 40.0f, spriteBank.blindIcon);
+    if (player.hitEffectVisible) {
+        platform::drawImageCentred(player.hitEffectX, player.hitEffectY, 1.0, 0.0,
+                                   spriteBank.strikeEffectTiles[0], true, false);
+    }
+}
+
+void drawEnemies(Enemy (&enemies)[kEnemySlots]) {
+    for (Enemy& enemy : enemies) {
+        if (!enemy.alive) continue;
+        ++enemy.animTick;
+        const int frame = (enemy.animTick / kEnemyTicksPerFrame) % kEnemyFrames;
+        drawSprite(enemy.x, enemy.y, spriteBank.enemyTiles[frame]);
+        // Single-precision sums, truncated like the sprite's centre.
+        const float textX = enemy.x - 20.0f;
+        const float textY = enemy.y + 50.0f;
+        platform::drawFormattedText(static_cast<int>(textX), static_cast<int>(textY),
+                                    platform::colourOf(0, 0, 0), "%d", enemy.hp);
+    }
+}
+
+void drawBattleScene(PlayState& state) {
+    drawGround(state.groundMap);
+    // The player is drawn three times a frame, so it walks three times as fast
+    // as on the result screen and lies over everything but the read-outs.
+    drawPlayer(state.player);
+    drawEnemies(state.enemies);
+    drawPlayer(state.player);
+    drawTowers(state.towers);
+    drawTraps(state.traps);
+    drawHitMarkers();
+    drawPlayer(state.player);
+    drawMoney(state.player);
+    platform::drawFormattedTextWithFont(0, 40, platform::colourOf(255, 255, 255),
+                                        spriteBank.font30, "EnemySlain %3d",
+                                        state.player.enemiesSlain);
+}
