@@ -228,7 +228,8 @@ TEST(HighScores, FirstRunShowsTheMessageThenCreatesTheFile) {
     showHighScores(2, 300);
 
     EXPECT_EQ(framesShowing(h, kCorrupted), (std::set<std::int64_t>{0, 1}));
-    EXPECT_EQ(textLinesIn(h, 0), (std::vector<std::string>{"T default 200 300 0 0 0 " + kCorrupted}));
+    EXPECT_EQ(textLinesIn(h, 0),
+              (std::vector<std::string>{"T default 200 300 0 0 0 " + kCorrupted}));
     EXPECT_EQ(textLinesIn(h, 2), (std::vector<std::string>{
                                      "T 40 150 120 0 0 0 ES   2,Money  300",
                                      "T 40 150 200 0 0 0 ES   0,Money    0",
