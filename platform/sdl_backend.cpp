@@ -175,6 +175,34 @@ int SdlBackend::initialise(const Settings& settings) {
     return 0;
 }
 
+// GL done by the CPU (no GPU, or a virtual machine) is slower and less
+// steady than SDL's own software renderer.
+bool rendersGlOnCpu(SDL_Renderer* renderer) {
+    SDL_RendererInfo info{};
+    if (SDL_GetRendererInfo(renderer, &info) != 0 || info.name == nullptr ||
+        std::strncmp(info.name, "opengl", 6) != 0) {
+        return false;
+    }
+    using GetString = const unsigned char* (*)(unsigned int);
+    auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    if (getString == nullptr) return false;
+    constexpr unsigned int kGlRenderer = 0x1F01;
+    const auto* name = reinterpret_cast<const char*>(getString(kGlRenderer));
+    if (name == nullptr) return false;
+    for (const char* cpu : {"llvmpipe", "softpipe", "Software Rasterizer", "SWR"}) {
+        if (std::strstr(name, cpu) != nullptr) return true;
+    }
+    return false;
+}
+
+void preferSoftwareRenderer() {
+    SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+    // A forced driver turns batching off; and the window's own framebuffer
+    // would otherwise be a GL texture again.
+    SDL_SetHint(SDL_HINT_RENDER_BATCHING, "1");
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+}
+
 bool SdlBackend::createRenderer() {
     SDL_DisplayMode mode{};
     const int display = SDL_GetWindowDisplayIndex(window_);
@@ -182,22 +210,20 @@ bool SdlBackend::createRenderer() {
         display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0 && mode.refresh_rate > 0;
     period_ = 1000000000 / (rateKnown ? mode.refresh_rate : 60);
 
-    Uint32 flags = 0;
-    if (SDL_GetHint(SDL_HINT_RENDER_DRIVER) == nullptr && !rateKnown) {
-        // A display with no refresh rate is a virtual one (Xvfb, VNC): no
-        // retrace to wait for, and GL there is a software rasteriser that
-        // paces worse than SDL's own software renderer.
-        // The window's own framebuffer, too, would otherwise be a GL texture.
-        SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
-        SDL_SetHint(SDL_HINT_RENDER_BATCHING, "1");
-        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-        pacing_ = Pacing::Timer;
-    } else {
-        flags |= SDL_RENDERER_PRESENTVSYNC;
-        pacing_ = Pacing::Probing;
-    }
+    const bool driverNamed = SDL_GetHint(SDL_HINT_RENDER_DRIVER) != nullptr;
+    // A display with no refresh rate is a virtual one (Xvfb, VNC): there is
+    // no retrace to wait for, and its GL is done by the CPU.
+    if (!driverNamed && !rateKnown) preferSoftwareRenderer();
+    Uint32 flags = rateKnown ? SDL_RENDERER_PRESENTVSYNC : 0;
     renderer_ = SDL_CreateRenderer(window_, -1, flags);
+    if (renderer_ != nullptr && !driverNamed && rendersGlOnCpu(renderer_)) {
+        SDL_DestroyRenderer(renderer_);
+        preferSoftwareRenderer();
+        renderer_ = SDL_CreateRenderer(window_, -1, flags);
+    }
     if (renderer_ == nullptr) return false;
+    // Where the retrace may be real, presents are timed before it is trusted.
+    pacing_ = rateKnown ? Pacing::Probing : Pacing::Timer;
     if (pacing_ == Pacing::Timer) SDL_RenderSetVSync(renderer_, 0);
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
     deadline_ = 0;
