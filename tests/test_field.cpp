@@ -36,9 +36,9 @@ struct FieldTest : ::testing::Test {
         std::vector<std::string> out;
         for (int c = 0; c < kGroundColumns; ++c) {
             for (int r = 0; r < kGroundRows; ++r) {
-                out.push_back("I Seed.png " + std::to_string(playState.groundMap.cells[10 * c + r]) +
-                              " tl " + std::to_string(64 * c) + " " + std::to_string(64 * r) +
-                              " 1 0");
+                const int tile = playState.groundMap.cells[10 * c + r];
+                out.push_back("I Seed.png " + std::to_string(tile) + " tl " +
+                              std::to_string(64 * c) + " " + std::to_string(64 * r) + " 1 0");
             }
         }
         return out;
@@ -78,7 +78,8 @@ TEST_F(FieldTest, FieldDrawsGroundTowersTrapsThenMoney) {
     EXPECT_EQ(drawn(), concat({ground(),
                                {"I myTower.png 4 c -10 64 1 1", "I myTower.png 4 c 100 200 1 1",
                                 "I myTower.png 16 c 700 500 1 1", "I trap.png 0 c 10 590 1 1",
-                                "I trap.png 2 c 300 50 1 1", "T 30 0 0 255 255 255 Money     42"}}));
+                                "I trap.png 2 c 300 50 1 1",
+                                "T 30 0 0 255 255 255 Money     42"}}));
     // Only placed towers animate, once per draw.
     EXPECT_EQ(playState.towers[1][0].animTick, 1);
     EXPECT_EQ(playState.towers[1][1].animTick, 0);

@@ -378,7 +378,8 @@ TEST(BuildCells, EdgesOfTheThreeByThreeGrid) {
 TEST(SetUp, ResetsThePlayThroughButKeepsThePlayersCarryOver) {
     test::Harness harness(std::vector<platform::ScriptEntry>{});
     Player& p = playState.player;
-    p = {1.0f, 2.0f, 5, 77, 9, 33, 12, 1, 500, 8, 9, false, {false, false, true, false, true}, true};
+    p = {1.0f, 2.0f, 5, 77, 9, 33, 12, 1, 500, 8, 9, false, {false, false, true, false, true},
+         true};
     Tower& tower = playState.towers[3][2];
     tower = {1, 2, 3, 4, 5, 6.0f, 7.0f, true};
     Enemy& enemy = playState.enemies[10];
