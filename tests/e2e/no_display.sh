@@ -1,3 +1,4 @@
+#!/bin/bash
 # With no display to open, the game must fail to start cleanly: status 255
 # (runGame's -1), no crash, no core dump, nothing printed.
 # Usage: no_display.sh GAME REPLAY SOURCE_DIR

@@ -1,3 +1,4 @@
+#!/bin/bash
 # The real game on a private X server: its window, what it draws, a click with
 # the real pointer, and closing it like a window manager does.
 # Usage: window.sh GAME REPLAY SOURCE_DIR
@@ -85,9 +86,17 @@ elif check == "click":
 EOF
 }
 
-sleep 0.5
-shot before
-pixels frame || fail "first frame"
+# Retried for a while: a loaded machine may take its time to the first frame.
+until_drawn() {
+    local check=$1 i
+    shift
+    for ((i = 0; i < 20; ++i)); do
+        sleep 0.5
+        shot "$@" && pixels "$check" "${@:2}" 2>"$e2e_work/why" && return 0
+    done
+    fail "$check: $(cat "$e2e_work/why")"
+}
+until_drawn frame before
 
 # A left click on the field opens the placement question, with a black
 # marker where the pointer was. Press and release in separate frames: a
@@ -96,9 +105,7 @@ click_x=600
 click_y=480
 xdotool mousemove --window "$window" "$click_x" "$click_y" || fail "mousemove failed"
 xdotool mousedown 1 && sleep 0.1 && xdotool mouseup 1 || fail "click failed"
-sleep 0.5
-shot after
-pixels click "$click_x" "$click_y" || fail "click"
+until_drawn click after "$click_x" "$click_y"
 
 kill -0 "$e2e_game_pid" 2>/dev/null || fail "game ended before it was closed"
 /usr/bin/python3 "$source_dir/tools/xclose.py" "$window" || fail "could not send WM_DELETE_WINDOW"
