@@ -66,6 +66,7 @@ public:
 
 // The backend every platform call goes to; nullptr makes them all fail.
 void useBackend(Backend* backend);
+Backend* activeBackend();
 
 // Forgets every handle and setting: a fresh program start (for tests).
 void resetPlatform();

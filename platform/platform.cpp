@@ -74,6 +74,8 @@ void useBackend(Backend* backend) {
     state.backend = backend;
 }
 
+Backend* activeBackend() { return state.backend; }
+
 void resetPlatform() {
     Backend* backend = state.backend;
     state = State{};

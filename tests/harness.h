@@ -28,7 +28,10 @@ struct Harness {
         playState = {};
         platform::initialise();
     }
+    // Only the harness whose backend is in use shuts it down, so replacing
+    // one harness by another (new built before old destroyed) stays safe.
     ~Harness() {
+        if (platform::activeBackend() != &backend) return;
         platform::shutdown();
         platform::useBackend(nullptr);
     }
