@@ -60,6 +60,10 @@ public:
     virtual bool isFont(Handle font) const = 0;  // kDefaultFont included
     virtual void drawText(int x, int y, const char* text, Colour colour, Handle font) = 0;
 
+    // Reads one pixel of the back buffer as 0x00RRGGBB; false where there is
+    // no picture to read. For tests and tools: the game never reads back.
+    virtual bool readPixel(int x, int y, Colour& out) = 0;
+
     // The seed initialise() gives the random generator.
     virtual std::uint32_t randomSeed() = 0;
 };

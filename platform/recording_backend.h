@@ -69,6 +69,7 @@ public:
     Handle createFont(const char* face, int size, int thickness) override;
     bool isFont(Handle font) const override;
     void drawText(int x, int y, const char* text, Colour colour, Handle font) override;
+    bool readPixel(int, int, Colour&) override { return false; }
     std::uint32_t randomSeed() override { return seed_; }
 
 private:

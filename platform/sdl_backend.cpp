@@ -90,6 +90,7 @@ public:
     bool isFont(Handle font) const override;
     void drawText(int x, int y, const char* text, Colour colour, Handle font) override;
 
+    bool readPixel(int x, int y, Colour& out) override;
     std::uint32_t randomSeed() override { return SDL_GetTicks() & 0x7fffffffU; }
 
 private:
@@ -372,6 +373,17 @@ int SdlBackend::processMessages() {
         }
         SDL_Delay(pass % 2 == 0 ? 1 : 24);
     }
+}
+
+bool SdlBackend::readPixel(int x, int y, Colour& out) {
+    if (renderer_ == nullptr) return false;
+    const SDL_Rect one{x, y, 1, 1};
+    Uint32 pixel = 0;
+    if (SDL_RenderReadPixels(renderer_, &one, SDL_PIXELFORMAT_ARGB8888, &pixel, 4) != 0) {
+        return false;
+    }
+    out = pixel & 0x00FFFFFFU;
+    return true;
 }
 
 // ---- Input ----------------------------------------------------------------

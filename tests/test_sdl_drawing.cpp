@@ -1,0 +1,163 @@
+// The window backend's drawing, read back from its back buffer. SDL's dummy
+// video driver gives a real renderer with no display.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+#include "platform/backend.h"
+#include "platform/platform.h"
+#include "platform/sdl_backend.h"
+#include "tests/png_writer.h"
+
+namespace {
+
+using platform::Colour;
+
+class SdlDrawing : public ::testing::Test {
+protected:
+    void SetUp() override {
+        setenv("SDL_VIDEODRIVER", "dummy", 1);
+        backend_ = platform::makeSdlBackend();
+        platform::useBackend(backend_.get());
+        platform::resetPlatform();
+        platform::setCaption("drawing test");
+        platform::setGraphicsMode(200, 200, 32, 60);
+        ASSERT_EQ(platform::initialise(), 0);
+        platform::setBackgroundColour(128, 128, 128);
+        platform::setTransparentColour(0, 250, 0);
+    }
+    void TearDown() override {
+        platform::shutdown();
+        platform::useBackend(nullptr);
+        unsetenv("SDL_VIDEODRIVER");
+    }
+
+    Colour at(int x, int y) {
+        Colour c = 0xdeadbeef;
+        EXPECT_TRUE(backend_->readPixel(x, y, c)) << x << "," << y;
+        return c;
+    }
+
+    std::unique_ptr<platform::Backend> backend_;
+};
+
+constexpr Colour kGrey = 0x808080;
+
+// Row 0: the key, its neighbours one step off; row 1: an ordinary colour.
+std::vector<std::uint8_t> keyProbe() {
+    return {0, 250, 0, 0, 251, 0, 1, 250, 0, 0, 250, 1,
+            10, 20, 30, 0, 250, 0, 200, 100, 50, 0, 249, 0};
+}
+
+TEST_F(SdlDrawing, ColourKeyHidesExactlyTheKeyAndOnlyWhenAsked) {
+    const std::string path = test::scratchPath("key.png");
+    ASSERT_TRUE(test::writePng(path, 4, 2, keyProbe()));
+    const platform::Handle image = platform::loadImage(path.c_str());
+    ASSERT_NE(image, platform::kNoHandle);
+
+    platform::clearScreen();
+    platform::drawImage(10, 10, image, true);
+    platform::drawImage(10, 20, image, false);
+    struct Case {
+        int x, y;
+        Colour expected;
+        const char* what;
+    };
+    const Case cases[] = {
+        {10, 10, kGrey, "key pixel, transparency on"},
+        {11, 10, 0x00fb00, "(0,251,0) is drawn"},
+        {12, 10, 0x01fa00, "(1,250,0) is drawn"},
+        {13, 10, 0x00fa01, "(0,250,1) is drawn"},
+        {10, 11, 0x0a141e, "ordinary colour"},
+        {11, 11, kGrey, "key pixel in the second row"},
+        {13, 11, 0x00f900, "(0,249,0) is drawn"},
+        {10, 20, 0x00fa00, "key pixel, transparency off"},
+        {11, 21, 0x00fa00, "second key pixel, transparency off"},
+        {14, 10, kGrey, "right of the image"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(at(c.x, c.y), c.expected) << c.what;
+}
+
+TEST_F(SdlDrawing, TilesAreCutAndPlacedAsTheSheetSays) {
+    // 3 x 2 cut into 2 x 2 tiles: the second tile is one pixel narrower.
+    const std::string path = test::scratchPath("tiles.png");
+    ASSERT_TRUE(test::writePng(path, 3, 2,
+                               {255, 0, 0, 0, 0, 255, 0, 255, 255,
+                                0, 0, 255, 255, 0, 0, 255, 255, 0}));
+    platform::Handle tiles[2] = {};
+    ASSERT_EQ(platform::loadTileSheet(path.c_str(), 2, 2, 1, 2, 2, tiles), 0);
+
+    platform::clearScreen();
+    platform::drawImage(50, 50, tiles[1], true);
+    EXPECT_EQ(at(50, 50), 0x00ffffU);
+    EXPECT_EQ(at(50, 51), 0xffff00U);
+    EXPECT_EQ(at(51, 50), kGrey) << "the clipped tile is one pixel wide";
+
+    // Centred at scale 3: a 2 x 2 tile becomes 6 x 6 about the point.
+    platform::drawImageCentred(100, 100, 3.0, 0.0, tiles[0], true, false);
+    EXPECT_EQ(at(97, 97), 0xff0000U) << "top-left corner at x - 3";
+    EXPECT_EQ(at(99, 99), 0xff0000U);
+    EXPECT_EQ(at(100, 99), 0x0000ffU);
+    EXPECT_EQ(at(102, 102), 0xff0000U);
+    EXPECT_EQ(at(96, 97), kGrey);
+    EXPECT_EQ(at(103, 97), kGrey);
+
+    // The float form truncates toward zero.
+    platform::clearScreen();
+    platform::drawImageCentredF(20.9f, 20.9f, 1.0, 0.0, tiles[0], true, false);
+    EXPECT_EQ(at(19, 19), 0xff0000U);
+    EXPECT_EQ(at(20, 19), 0x0000ffU);
+    EXPECT_EQ(at(21, 21), kGrey);
+}
+
+TEST_F(SdlDrawing, SheetWhoseTileCornerLiesOutsideFailsWhole) {
+    const std::string path = test::scratchPath("small.png");
+    ASSERT_TRUE(test::writePng(path, 3, 2, std::vector<std::uint8_t>(18, 77)));
+    platform::Handle tiles[3] = {1, 2, 3};
+    EXPECT_EQ(platform::loadTileSheet(path.c_str(), 3, 3, 1, 2, 2, tiles), -1);
+    for (platform::Handle h : tiles) EXPECT_EQ(h, platform::kNoHandle);
+    platform::clearScreen();
+    EXPECT_EQ(platform::drawImage(0, 0, tiles[0], true), -1);
+    EXPECT_EQ(at(0, 0), kGrey);
+}
+
+TEST_F(SdlDrawing, FilledCircleCoversItsRadius) {
+    platform::clearScreen();
+    platform::drawCircle(100, 100, 10, platform::colourOf(0, 0, 0), 1);
+    EXPECT_EQ(at(100, 100), 0U);
+    EXPECT_EQ(at(110, 100), 0U);
+    EXPECT_EQ(at(100, 90), 0U);
+    EXPECT_EQ(at(111, 100), kGrey);
+    EXPECT_EQ(at(108, 108), kGrey);
+}
+
+TEST_F(SdlDrawing, TextIsDrawnInItsColourFromTheTopLeft) {
+    const platform::Handle font = platform::createFont("HGｺﾞｼｯｸM", 40, 1);
+    ASSERT_NE(font, platform::kNoHandle);
+    platform::clearScreen();
+    platform::drawText(20, 30, "設", platform::colourOf(150, 0, 0), font);
+    int red = 0, other = 0, minY = 1000, maxY = -1;
+    for (int y = 0; y < 120; ++y) {
+        for (int x = 0; x < 120; ++x) {
+            const Colour c = at(x, y);
+            if (c == 0x960000U) {
+                ++red;
+                minY = std::min(minY, y);
+                maxY = std::max(maxY, y);
+                EXPECT_GE(x, 20);
+                EXPECT_LT(x, 60);
+            } else if (c != kGrey) {
+                ++other;
+            }
+        }
+    }
+    EXPECT_GT(red, 100);
+    EXPECT_EQ(other, 0) << "glyphs are drawn without anti-aliasing";
+    EXPECT_GE(minY, 30);
+    EXPECT_LT(maxY, 70) << "a 40-pixel character stays within its 40-pixel box";
+}
+
+}  // namespace
