@@ -16,6 +16,16 @@
 
 namespace test {
 
+// An alive enemy fresh from its spawn, at (x, y).
+inline Enemy enemyAt(float x, float y) {
+    Enemy enemy = {};
+    emptyEnemySlot(enemy);
+    enemy.alive = true;
+    enemy.x = x;
+    enemy.y = y;
+    return enemy;
+}
+
 struct Harness {
     platform::RecordingBackend backend;
 

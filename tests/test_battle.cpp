@@ -17,14 +17,7 @@ namespace {
 
 constexpr int L = 1, R = 2;
 
-Enemy enemyAt(float x, float y) {
-    Enemy enemy = {};
-    emptyEnemySlot(enemy);
-    enemy.alive = true;
-    enemy.x = x;
-    enemy.y = y;
-    return enemy;
-}
+using test::enemyAt;
 
 // --- Player movement and facing ---
 

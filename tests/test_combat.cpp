@@ -9,6 +9,7 @@
 #include "play/battle.h"
 #include "play/combat.h"
 #include "play/play_state.h"
+#include "tests/harness.h"
 
 namespace {
 
@@ -34,14 +35,7 @@ PlayState freshState() {
     return state;
 }
 
-Enemy enemyAt(float x, float y) {
-    Enemy enemy = {};
-    emptyEnemySlot(enemy);
-    enemy.alive = true;
-    enemy.x = x;
-    enemy.y = y;
-    return enemy;
-}
+using test::enemyAt;
 
 Tower towerAt(int kind, float x, float y) {
     Tower tower = {};

@@ -19,36 +19,16 @@
 #include "play/play_state.h"
 #include "play/result.h"
 #include "tests/harness.h"
+#include "tests/scratch_folder.h"
 
 namespace {
+
+using test::ScratchFolder;
 
 namespace fs = std::filesystem;
 
 constexpr int L = 1, R = 2, M = 4;
 const std::string kCorrupted = "データが破損しています。";
-
-// A fresh empty working directory for one test, removed afterwards.
-class ScratchFolder {
-public:
-    ScratchFolder() {
-        std::string pattern = std::string(::testing::TempDir()) + "vantrelle_result_XXXXXX";
-        if (mkdtemp(pattern.data()) == nullptr) std::abort();
-        path_ = pattern;
-        if (getcwd(previous_, sizeof previous_) == nullptr) std::abort();
-        if (chdir(path_.c_str()) != 0) std::abort();
-    }
-    ~ScratchFolder() {
-        if (chdir(previous_) != 0) std::abort();
-        std::error_code ignored;
-        fs::remove_all(path_, ignored);
-    }
-    ScratchFolder(const ScratchFolder&) = delete;
-    ScratchFolder& operator=(const ScratchFolder&) = delete;
-
-private:
-    std::string path_;
-    char previous_[4096];
-};
 
 // The 60 bytes of a table whose row 0 is (enemies, money, 0) and the rest zero.
 std::vector<unsigned char> oneRowFile(std::int32_t enemies, std::int32_t money) {

@@ -22,11 +22,14 @@
 #include <unistd.h>
 
 #include "app/sprites.h"
+#include "tests/scratch_folder.h"
 #include "scores/high_scores.h"
 #include "scores/score_file.h"
 #include "tests/harness.h"
 
 namespace {
+
+using test::ScratchFolder;
 
 namespace fs = std::filesystem;
 using Bytes = std::vector<unsigned char>;
@@ -91,36 +94,6 @@ std::set<std::string> entries(const std::string& folder) {
     for (const auto& e : fs::directory_iterator(folder)) names.insert(e.path().filename());
     return names;
 }
-
-// A fresh empty working directory for one test, removed afterwards.
-class ScratchFolder {
-public:
-    ScratchFolder() {
-        std::string pattern = std::string(::testing::TempDir()) + "vantrelle_scores_XXXXXX";
-        if (mkdtemp(pattern.data()) == nullptr) std::abort();
-        path_ = pattern;
-        if (getcwd(previous_, sizeof previous_) == nullptr) std::abort();
-        if (chdir(path_.c_str()) != 0) std::abort();
-    }
-    ~ScratchFolder() {
-        if (chdir(previous_) != 0) std::abort();
-        std::error_code ignored;
-        fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ignored);
-        for (const auto& e : fs::recursive_directory_iterator(path_, ignored)) {
-            if (e.is_directory(ignored) && !e.is_symlink(ignored)) {
-                fs::permissions(e.path(), fs::perms::owner_all, fs::perm_options::add, ignored);
-            }
-        }
-        fs::remove_all(path_, ignored);
-    }
-    ScratchFolder(const ScratchFolder&) = delete;
-    ScratchFolder& operator=(const ScratchFolder&) = delete;
-    const std::string& path() const { return path_; }
-
-private:
-    std::string path_;
-    char previous_[4096];
-};
 
 // Puts the real system calls back after a test has swapped some out.
 struct CallsGuard {
