@@ -133,31 +133,29 @@ void RecordingBackend::emit(Record record) {
     if (keep_) records_.push_back(std::move(record));
 }
 
-void RecordingBackend::drawImage(const ImageRef& image, int x, int y, bool transparent) {
+namespace {
+Record imageRecord(const ImageRef& image, bool centred, int x, int y, double scale,
+                   bool transparent) {
     Record record;
     record.type = 'I';
     record.file = image.fileName;
     record.tile = image.tile;
-    record.centred = false;
-    record.x = x;
-    record.y = y;
-    record.scale = 1.0;
-    record.transparent = transparent;
-    emit(std::move(record));
-}
-
-void RecordingBackend::drawImageCentred(const ImageRef& image, int x, int y, double scale,
-                                        double, bool transparent, bool) {
-    Record record;
-    record.type = 'I';
-    record.file = image.fileName;
-    record.tile = image.tile;
-    record.centred = true;
+    record.centred = centred;
     record.x = x;
     record.y = y;
     record.scale = scale;
     record.transparent = transparent;
-    emit(std::move(record));
+    return record;
+}
+}  // namespace
+
+void RecordingBackend::drawImage(const ImageRef& image, int x, int y, bool transparent) {
+    emit(imageRecord(image, false, x, y, 1.0, transparent));
+}
+
+void RecordingBackend::drawImageCentred(const ImageRef& image, int x, int y, double scale,
+                                        double, bool transparent, bool) {
+    emit(imageRecord(image, true, x, y, scale, transparent));
 }
 
 void RecordingBackend::drawCircle(int x, int y, int radius, Colour colour, bool filled) {
