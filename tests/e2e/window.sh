@@ -98,6 +98,22 @@ until_drawn() {
 }
 until_drawn frame before
 
+# Hidden, the game stands still inside its message pump, sleeping: it must
+# use next to no CPU, and come back to the same screen when shown again.
+cpu_ticks() { awk '{print $14 + $15}' "/proc/$e2e_game_pid/stat"; }
+xdotool windowunmap --sync "$window" || fail "could not hide the window"
+sleep 0.5
+ticks_before=$(cpu_ticks)
+sleep 2
+ticks_after=$(cpu_ticks)
+kill -0 "$e2e_game_pid" 2>/dev/null || fail "game ended while hidden"
+idle=$((ticks_after - ticks_before))
+[ "$idle" -le 6 ] || fail "hidden window still busy: $idle CPU ticks in 2 s"
+xdotool windowmap --sync "$window" && xdotool windowfocus --sync "$window" ||
+    fail "could not show the window again"
+# SDL holds a focus change back for up to 200 ms before it reports it.
+sleep 0.5
+
 # A left click on the field opens the placement question, with a black
 # marker where the pointer was. Press and release in separate frames: a
 # frame-by-frame poll never sees a click that starts and ends between two.
