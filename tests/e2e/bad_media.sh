@@ -1,0 +1,99 @@
+#!/bin/bash
+# The game on damaged ground: pictures missing, truncated, hostile or of the
+# wrong size, and fonts without Japanese or none at all. It must still run,
+# draw what it can, take clicks, say nothing and end with status 0.
+# Usage: bad_media.sh GAME REPLAY SOURCE_DIR
+set -u
+game=$(realpath -e "$1" 2>/dev/null) || { echo "$(basename "$0" .sh): FAIL: no game binary at $1" >&2; exit 1; }
+source_dir=$(realpath -e "$3")
+. "$(dirname "$0")/lib.bash"
+
+need xdotool import
+/usr/bin/python3 -c 'import PIL, Xlib' 2>/dev/null || fail "python3-pil or python3-xlib missing"
+start_xvfb
+
+# Damaged pictures, written fresh by this script.
+damaged="$e2e_work/damaged/Media/Graphic"
+mkdir -p "$damaged"
+/usr/bin/python3 - "$source_dir/Media/Graphic" "$damaged" <<'PY' || fail "could not write the damaged pictures"
+import os, struct, sys, zlib
+src, out = sys.argv[1], sys.argv[2]
+def real(name):
+    with open(os.path.join(src, name), "rb") as f:
+        return f.read()
+def put(name, data):
+    with open(os.path.join(out, name), "wb") as f:
+        f.write(data)
+good = real("enemy.png")
+put("enemy.png", good[: len(good) // 2])                       # truncated
+put("player.png", os.urandom(4096))                            # not a PNG at all
+huge = bytearray(real("myTower.png"))                          # IHDR claims 100000 x 100000
+huge[16:24] = struct.pack(">II", 100000, 100000)
+huge[29:33] = struct.pack(">I", zlib.crc32(bytes(huge[12:29])))
+put("myTower.png", bytes(huge))
+from PIL import Image
+Image.new("RGB", (40, 40), (200, 0, 0)).save(os.path.join(out, "trap.png"))  # too small for 3 tiles
+put("Ballet.png", b"")                                          # empty
+os.mkdir(os.path.join(out, "effect.png"))                       # a folder
+put("blind.png", real("blind.png")[:-12])                       # IEND cut off
+put("Select.png", real("Select.png")[:100])                     # cut in the header
+# Seed.png is missing altogether.
+PY
+
+# A font folder with one face that has no Japanese, and one with no face.
+latin=$(fc-list -f '%{file}\n' ':lang=en' | grep -vi -e ipa -e cjk -e japanese | grep -i -e '\.ttf$' -e '\.otf$' | head -n 1)
+mkdir -p "$e2e_work/fonts-latin" "$e2e_work/fonts-none" "$e2e_work/cache"
+[ -n "$latin" ] && cp "$latin" "$e2e_work/fonts-latin/"
+font_config() {
+    printf '<?xml version="1.0"?>\n<fontconfig><dir>%s</dir><cachedir>%s</cachedir></fontconfig>\n' \
+        "$1" "$e2e_work/cache" >"$e2e_work/$2.conf"
+}
+font_config "$e2e_work/fonts-latin" latin
+font_config "$e2e_work/fonts-none" none
+
+black_near() {
+    /usr/bin/python3 - "$e2e_work/shot.png" "$1" "$2" <<'PY'
+import sys
+from PIL import Image
+image = Image.open(sys.argv[1]).convert("RGB")
+x, y = int(sys.argv[2]), int(sys.argv[3])
+print(sum(1 for p in image.crop((x - 15, y - 15, x + 16, y + 16)).getdata() if p == (0, 0, 0)))
+PY
+}
+
+# One run: start in $1 with fonts from $2, click, see the marker, close.
+run_case() {
+    local folder=$1 fonts=$2 what="media from $(basename "$1"), fonts $2"
+    (cd "$folder" && exec env FONTCONFIG_FILE="$e2e_work/$fonts.conf" "$game" \
+        >"$e2e_work/stdout" 2>"$e2e_work/stderr") &
+    e2e_game_pid=$!
+    local window
+    window=$(timeout 20 xdotool search --sync --name '^Vantrelle$' | head -n 1)
+    [ -n "$window" ] || fail "$what: no window"
+    xdotool windowfocus --sync "$window" || fail "$what: could not focus"
+    sleep 0.5
+    xdotool mousemove --window "$window" 400 450 && xdotool mousedown 1 && sleep 0.1 &&
+        xdotool mouseup 1 || fail "$what: click failed"
+    local i count=0
+    for ((i = 0; i < 20; ++i)); do
+        sleep 0.5
+        import -window "$window" "$e2e_work/shot.png" 2>/dev/null || continue
+        count=$(black_near 400 450)
+        [ "$count" -ge 280 ] && break
+    done
+    [ "$count" -ge 280 ] || fail "$what: the click drew no marker ($count black pixels)"
+    kill -0 "$e2e_game_pid" 2>/dev/null || fail "$what: the game ended by itself"
+    /usr/bin/python3 "$source_dir/tools/xclose.py" "$window" || fail "$what: could not close"
+    wait_for_exit "$e2e_game_pid" 20
+    e2e_game_pid=""
+    [ "$e2e_status" = 0 ] || fail "$what: exit status $e2e_status, not 0"
+    [ -s "$e2e_work/stdout" ] && fail "$what: wrote to stdout: $(head -c 300 "$e2e_work/stdout")"
+    [ -s "$e2e_work/stderr" ] && fail "$what: wrote to stderr: $(head -c 300 "$e2e_work/stderr")"
+    return 0
+}
+
+mkdir -p "$e2e_work/empty"
+run_case "$e2e_work/damaged" latin
+run_case "$e2e_work/empty" none
+echo "$e2e_name: ok"
+exit 0
