@@ -7,7 +7,7 @@ mode="${1:-play}"
 packages=(g++ cmake make pkg-config libsdl2-dev libsdl2-ttf-dev libpng-dev libfontconfig-dev
           fonts-ipafont-gothic)
 if [ "$mode" = test ]; then
-  packages+=(libgtest-dev libbenchmark-dev xvfb xdotool x11-utils imagemagick python3-xlib
+  packages+=(libgtest-dev libbenchmark-dev xvfb xdotool x11-utils imagemagick fontconfig python3-xlib
              python3-pil)
 fi
 
