@@ -1047,7 +1047,8 @@ def check_no_key(img, name):
 
 def main():
     root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-    out = os.path.join(root, "Media", "Graphic")
+    # Another folder may be named, to compare a fresh run with the committed files.
+    out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(root, "Media", "Graphic")
     os.makedirs(out, exist_ok=True)
 
     towers = [[mk(f) for f in range(4)] for mk in TOWER_MAKERS]
