@@ -104,19 +104,20 @@ int lineHeightAt(const FontFile& file, int pointSize) {
     return height;
 }
 
-int pointSizeForHeight(const FontFile& file, int height) {
-    if (height <= 0) return 0;
-    TtfUse ttf;
-    if (!ttf.ok) return 0;
-    TTF_Font* font = TTF_OpenFontIndex(file.path, height, file.index);
-    if (font == nullptr) return 0;
+namespace {
+
+// Leaves `font` at the point size whose line height is `height`, or the
+// largest below it when none hits it exactly, and returns that size.
+int fitToHeight(TTF_Font* font, int height) {
     // Line height grows with the point size but not always by one pixel per
     // point; home in from the first estimate.
     int best = 0;
     int bestHeight = 0;
     int size = height;
+    int current = 0;
     for (int attempt = 0; attempt < 8; ++attempt) {
         if (TTF_SetFontSize(font, size) != 0) break;
+        current = size;
         const int got = TTF_FontHeight(font);
         if (got == height) {
             best = size;
@@ -131,8 +132,29 @@ int pointSizeForHeight(const FontFile& file, int height) {
         if (next <= 0) break;
         size = next;
     }
+    if (best == 0) best = 1;
+    if (best != current) TTF_SetFontSize(font, best);
+    return best;
+}
+
+}  // namespace
+
+TTF_Font* openFontAtHeight(const FontFile& file, int height) {
+    if (height <= 0) return nullptr;
+    TTF_Font* font = TTF_OpenFontIndex(file.path, height, file.index);
+    if (font != nullptr) fitToHeight(font, height);
+    return font;
+}
+
+int pointSizeForHeight(const FontFile& file, int height) {
+    if (height <= 0) return 0;
+    TtfUse ttf;
+    if (!ttf.ok) return 0;
+    TTF_Font* font = TTF_OpenFontIndex(file.path, height, file.index);
+    if (font == nullptr) return 0;
+    const int size = fitToHeight(font, height);
     TTF_CloseFont(font);
-    return best > 0 ? best : 1;
+    return size;
 }
 
 std::uint32_t firstMissingGlyph(const FontFile& file, const char* text) {

@@ -4,6 +4,9 @@
 
 #include <cstdint>
 
+// SDL_ttf's font, declared here so that users of this header need not see SDL.
+struct _TTF_Font;
+
 namespace platform {
 
 struct FontFile {
@@ -22,6 +25,11 @@ bool findFontFile(const char* face, int thickness, FontFile& out);
 // largest one below it when no size hits it exactly; 0 when the file cannot
 // be opened. Initialises SDL_ttf for the call when nobody else has.
 int pointSizeForHeight(const FontFile& file, int height);
+
+// The face opened at the size pointSizeForHeight picks, so it is read once;
+// nullptr when it cannot be opened. SDL_ttf must be initialised; the caller
+// closes the font.
+_TTF_Font* openFontAtHeight(const FontFile& file, int height);
 
 // The face's line height at `pointSize`; 0 when the file cannot be opened.
 int lineHeightAt(const FontFile& file, int pointSize);

@@ -543,9 +543,7 @@ void SdlBackend::drawCircle(int x, int y, int radius, Colour colour, bool filled
 TTF_Font* SdlBackend::openFont(const char* face, int size, int thickness) {
     FontFile file;
     if (!findFontFile(face, thickness, file)) return nullptr;
-    const int points = pointSizeForHeight(file, size);
-    if (points <= 0) return nullptr;
-    TTF_Font* font = TTF_OpenFontIndex(file.path, points, file.index);
+    TTF_Font* font = openFontAtHeight(file, size);
     if (font == nullptr) return nullptr;
     TTF_SetFontStyle(font, thickness >= 6 ? TTF_STYLE_BOLD : TTF_STYLE_NORMAL);
     return font;
