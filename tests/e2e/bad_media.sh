@@ -82,13 +82,7 @@ run_case() {
         [ "$count" -ge 280 ] && break
     done
     [ "$count" -ge 280 ] || fail "$what: the click drew no marker ($count black pixels)"
-    kill -0 "$e2e_game_pid" 2>/dev/null || fail "$what: the game ended by itself"
-    /usr/bin/python3 "$source_dir/tools/xclose.py" "$window" || fail "$what: could not close"
-    wait_for_exit "$e2e_game_pid" 20
-    e2e_game_pid=""
-    [ "$e2e_status" = 0 ] || fail "$what: exit status $e2e_status, not 0"
-    [ -s "$e2e_work/stdout" ] && fail "$what: wrote to stdout: $(head -c 300 "$e2e_work/stdout")"
-    [ -s "$e2e_work/stderr" ] && fail "$what: wrote to stderr: $(head -c 300 "$e2e_work/stderr")"
+    close_game_quietly "$what" "$window"
     return 0
 }
 

@@ -123,12 +123,6 @@ xdotool mousemove --window "$window" "$click_x" "$click_y" || fail "mousemove fa
 xdotool mousedown 1 && sleep 0.1 && xdotool mouseup 1 || fail "click failed"
 until_drawn click after "$click_x" "$click_y"
 
-kill -0 "$e2e_game_pid" 2>/dev/null || fail "game ended before it was closed"
-/usr/bin/python3 "$source_dir/tools/xclose.py" "$window" || fail "could not send WM_DELETE_WINDOW"
-wait_for_exit "$e2e_game_pid" 20
-e2e_game_pid=""
-[ "$e2e_status" = 0 ] || fail "exit status $e2e_status after closing, not 0"
-[ -s "$e2e_work/stdout" ] && fail "game wrote to stdout: $(head -c 300 "$e2e_work/stdout")"
-[ -s "$e2e_work/stderr" ] && fail "game wrote to stderr: $(head -c 300 "$e2e_work/stderr")"
+close_game_quietly "closing" "$window"
 echo "$e2e_name: ok"
 exit 0
