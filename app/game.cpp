@@ -1,6 +1,6 @@
 #include "app/game.h"
 
-#include "app/sprites.h"
+#include "engine/sprites.h"
 #include "play/playthrough.h"
 #include "platform/platform.h"
 

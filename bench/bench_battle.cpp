@@ -1,7 +1,7 @@
 // The logic of the battle frame, without pump, input or drawing.
 #include <benchmark/benchmark.h>
 
-#include "app/frame.h"
+#include "engine/frame.h"
 #include "play/battle.h"
 #include "play/combat.h"
 #include "play/play_state.h"

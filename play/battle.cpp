@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "app/frame.h"
+#include "engine/frame.h"
 #include "play/combat.h"
 #include "play/field.h"
 #include "platform/platform.h"

@@ -1,6 +1,6 @@
 #include "play/combat.h"
 
-#include "app/frame.h"
+#include "engine/frame.h"
 #include "platform/platform.h"
 
 HitMarkers hitMarkers = {};

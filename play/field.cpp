@@ -1,6 +1,6 @@
 #include "play/field.h"
 
-#include "app/sprites.h"
+#include "engine/sprites.h"
 #include "play/combat.h"
 #include "platform/platform.h"
 

@@ -1,7 +1,7 @@
 #include "play/placement.h"
 
-#include "app/frame.h"
-#include "app/sprites.h"
+#include "engine/frame.h"
+#include "engine/sprites.h"
 #include "play/field.h"
 #include "platform/platform.h"
 

@@ -1,7 +1,7 @@
 #include "scores/high_scores.h"
 
-#include "app/frame.h"
-#include "app/sprites.h"
+#include "engine/frame.h"
+#include "engine/sprites.h"
 #include "platform/platform.h"
 #include "scores/score_file.h"
 

@@ -6,7 +6,7 @@
 #include <map>
 #include <vector>
 
-#include "app/frame.h"
+#include "engine/frame.h"
 #include "play/battle.h"
 #include "play/combat.h"
 #include "play/play_state.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/frame.h"
+#include "engine/frame.h"
 #include "play/battle.h"
 #include "play/combat.h"
 #include "play/play_state.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/sprites.h"
+#include "engine/sprites.h"
 #include "play/combat.h"
 #include "play/field.h"
 #include "tests/harness.h"

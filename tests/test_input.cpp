@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "app/frame.h"
+#include "engine/frame.h"
 #include "tests/harness.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/sprites.h"
+#include "engine/sprites.h"
 #include "play/placement.h"
 #include "tests/harness.h"
 

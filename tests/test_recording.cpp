@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/frame.h"
+#include "engine/frame.h"
 #include "platform/platform.h"
 #include "platform/recording_backend.h"
 #include "tests/harness.h"

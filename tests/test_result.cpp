@@ -13,9 +13,9 @@
 
 #include <unistd.h>
 
-#include "app/frame.h"
+#include "engine/frame.h"
 #include "app/game.h"
-#include "app/sprites.h"
+#include "engine/sprites.h"
 #include "play/play_state.h"
 #include "play/result.h"
 #include "tests/harness.h"

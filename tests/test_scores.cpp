@@ -21,7 +21,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "app/sprites.h"
+#include "engine/sprites.h"
 #include "tests/scratch_folder.h"
 #include "scores/high_scores.h"
 #include "scores/score_file.h"

@@ -12,7 +12,7 @@
 #include <ctime>
 #include <vector>
 
-#include "app/frame.h"
+#include "engine/frame.h"
 #include "app/game.h"
 #include "play/field.h"
 #include "play/play_state.h"

@@ -1,4 +1,4 @@
-#include "app/sprites.h"
+#include "engine/sprites.h"
 
 #include <cstdio>
 

@@ -1,4 +1,4 @@
-#include "app/frame.h"
+#include "engine/frame.h"
 
 #include "platform/platform.h"
 
