@@ -1,71 +1,96 @@
-// What a backend supplies. platform.cpp owns handles, settings and the quit
-// state; a backend only shows, reads the mouse and renders.
+// What a backend supplies: a window that shows frames at the display's pace,
+// the mouse, pictures and text. platform.cpp sits above it: it owns handles,
+// settings and the quit-state checks, decodes and cuts the pictures, and
+// formats text, so a backend only opens, shows, reads the mouse and draws.
+//
+// Adding a backend: implement this class, one file per service where that
+// reads better (see sdl_window.cpp, sdl_input.cpp, sdl_images.cpp,
+// sdl_text.cpp), pace presents with pacing.h, and hand an instance to
+// useBackend() before initialise(). recording_backend.cpp is the smallest
+// complete one. Every call is made on the game's one thread.
 #pragma once
 
 #include <cstdint>
-#include <string>
 
 #include "platform/image.h"
 #include "platform/platform.h"
 
 namespace platform {
 
-struct Settings {
-    bool windowed = true;
-    std::string caption;
+// What the window is opened with, as start-up set it.
+struct WindowSpec {
+    const char* caption = "";
     int width = 640;
     int height = 480;
-    Colour background = 0;
-    std::uint8_t keyRed = 0, keyGreen = 0, keyBlue = 0;
-    bool cursorVisible = true;
 };
 
 // One loaded picture: a whole single image or one tile cut from a sheet.
 struct ImageRef {
-    int sheet = -1;          // index into the backend's sheets, in load order
-    int tile = -1;           // tile index, or -1 for a single image
+    int sheet = -1;             // index into the backend's sheets, in load order
+    int tile = -1;              // tile index, or -1 for a single image
     const char* fileName = "";  // base name, e.g. "enemy.png"
     TileRect rect;
 };
 
-// Font handles are the backend's own; this names the default font.
+// Font handles are the backend's own; this one names the default font.
 inline constexpr Handle kDefaultFont = -2;
+
+struct Rgb {
+    std::uint8_t red, green, blue;
+};
+inline Rgb rgbOf(Colour colour) {
+    return Rgb{static_cast<std::uint8_t>(colour >> 16), static_cast<std::uint8_t>(colour >> 8),
+               static_cast<std::uint8_t>(colour)};
+}
 
 class Backend {
 public:
     virtual ~Backend() = default;
 
-    virtual int initialise(const Settings& settings) = 0;
-    virtual void shutdown() = 0;
-
-    // 0, or -1 once the window is closed.
+    // ---- Window and pacing
+    // Opens the window, shown and active. False when it cannot; then nothing
+    // is left open.
+    virtual bool open(const WindowSpec& window) = 0;
+    // Releases everything; the one teardown, safe to call more than once.
+    virtual void close() = 0;
+    // Shows the back buffer, one frame per refresh of the display; -1 once
+    // the window has been closed (the quit state, which lasts), else 0.
     virtual int present() = 0;
     virtual void clear(Colour background) = 0;
+    // Handles pending window messages, and waits here while the window is
+    // inactive or minimised; -1 in the quit state, else 0.
     virtual int processMessages() = 0;
+    // The seed the random generator starts from at initialise().
+    virtual std::uint32_t randomSeed() = 0;
 
+    // ---- Input
+    // Held buttons as kMouseLeft | kMouseRight | kMouseMiddle.
     virtual int mouseButtons() = 0;
+    // Client pixels, not clamped: outside the window they run negative or
+    // past the size.
     virtual void mousePosition(int& x, int& y) = 0;
 
-    // A sheet was decoded; sheets are numbered 0, 1, ... in load order and
-    // keep the colour key in force when they were loaded.
-    virtual void addSheet(const Image& image, const Settings& settings) = 0;
-
+    // ---- Images
+    // A sheet was decoded; sheets are numbered 0, 1, ... in load order. When
+    // drawn transparent, its pixels of exactly `key` are not drawn.
+    virtual void addSheet(const Image& image, Colour key) = 0;
     virtual void drawImage(const ImageRef& image, int x, int y, bool transparent) = 0;
+    // The picture scaled by `scale` with its centre at (x, y).
     virtual void drawImageCentred(const ImageRef& image, int x, int y, double scale,
-                                  double angle, bool transparent, bool mirrored) = 0;
-    virtual void drawCircle(int x, int y, int radius, Colour colour, bool filled) = 0;
+                                  bool transparent) = 0;
+    // Every pixel within `radius` of (x, y).
+    virtual void fillCircle(int x, int y, int radius, Colour colour) = 0;
 
+    // ---- Text
     // -1 when no face could be made at all.
     virtual Handle createFont(const char* face, int size, int thickness) = 0;
     virtual bool isFont(Handle font) const = 0;  // kDefaultFont included
+    // `text` is UTF-8 and not empty; the top-left of its box lands on (x, y).
     virtual void drawText(int x, int y, const char* text, Colour colour, Handle font) = 0;
 
-    // Reads one pixel of the back buffer as 0x00RRGGBB; false where there is
-    // no picture to read. For tests and tools: the game never reads back.
-    virtual bool readPixel(int x, int y, Colour& out) = 0;
-
-    // The seed initialise() gives the random generator.
-    virtual std::uint32_t randomSeed() = 0;
+    // Reads one pixel of the back buffer as 0x00RRGGBB, for tests; a backend
+    // with no pixels to read need not offer it.
+    virtual bool readPixel(int, int, Colour&) { return false; }
 };
 
 // The backend every platform call goes to; nullptr makes them all fail.

@@ -21,7 +21,10 @@ struct Loaded {
 
 struct State {
     Backend* backend = nullptr;
-    Settings settings;
+    std::string caption;
+    WindowSpec window;
+    Colour background = 0;
+    Colour key = 0;
     bool initialised = false;
     int sheetCount = 0;
     std::vector<Loaded> images;  // index = handle
@@ -59,7 +62,7 @@ constexpr std::size_t kMaxImages = 4096;
 int addImages(const char* path, const Image& image, int total, const TileRect* rects,
               bool single, Handle* out) {
     if (state.images.size() + static_cast<std::size_t>(total) > kMaxImages) return -1;
-    state.backend->addSheet(image, state.settings);
+    state.backend->addSheet(image, state.key);
     const int sheet = state.sheetCount++;
     for (int i = 0; i < total; ++i) {
         out[i] = static_cast<Handle>(state.images.size());
@@ -88,18 +91,18 @@ Colour colourOf(int red, int green, int blue) {
     return (clamp(red) << 16) | (clamp(green) << 8) | clamp(blue);
 }
 
-void setWindowMode(bool windowed) { state.settings.windowed = windowed; }
-void setCaption(const char* caption) { state.settings.caption = caption ? caption : ""; }
+void setWindowMode(bool) {}
+void setCaption(const char* caption) { state.caption = caption ? caption : ""; }
 void setGraphicsMode(int width, int height, int, int) {
-    state.settings.width = width;
-    state.settings.height = height;
+    state.window.width = width;
+    state.window.height = height;
 }
-// The game keeps no log; there is nothing to switch.
 void setLogOutput(bool) {}
 
 int initialise() {
     if (state.backend == nullptr || state.initialised) return -1;
-    if (state.backend->initialise(state.settings) != 0) return -1;
+    state.window.caption = state.caption.c_str();
+    if (!state.backend->open(state.window)) return -1;
     state.images.reserve(kMaxImages);
     seedRandom(state.backend->randomSeed());
     state.initialised = true;
@@ -108,30 +111,24 @@ int initialise() {
 
 void shutdown() {
     if (!ready()) return;
-    state.backend->shutdown();
+    state.backend->close();
     state.initialised = false;
 }
 
-// Drawing always goes to the back buffer.
 void setDrawTargetBackBuffer() {}
 
 void setBackgroundColour(int red, int green, int blue) {
-    state.settings.background = colourOf(red, green, blue);
+    state.background = colourOf(red, green, blue);
 }
 
-void setTransparentColour(int red, int green, int blue) {
-    const Colour c = colourOf(red, green, blue);
-    state.settings.keyRed = static_cast<std::uint8_t>(c >> 16);
-    state.settings.keyGreen = static_cast<std::uint8_t>(c >> 8);
-    state.settings.keyBlue = static_cast<std::uint8_t>(c);
-}
+void setTransparentColour(int red, int green, int blue) { state.key = colourOf(red, green, blue); }
 
-void setMouseCursorVisible(bool visible) { state.settings.cursorVisible = visible; }
+void setMouseCursorVisible(bool) {}
 
 int present() { return ready() ? state.backend->present() : -1; }
 
 int clearScreen() {
-    if (ready()) state.backend->clear(state.settings.background);
+    if (ready()) state.backend->clear(state.background);
     return 0;
 }
 
@@ -187,64 +184,67 @@ int drawImage(int x, int y, Handle image, bool transparent) {
     return 0;
 }
 
-int drawImageCentred(int x, int y, double scale, double angle, Handle image, bool transparent,
-                     bool mirrored) {
+int drawImageCentred(int x, int y, double scale, Handle image, bool transparent) {
     const Loaded* loaded = findImage(image);
     if (loaded == nullptr) return -1;
-    state.backend->drawImageCentred(refOf(*loaded), x, y, scale, angle, transparent, mirrored);
+    state.backend->drawImageCentred(refOf(*loaded), x, y, scale, transparent);
     return 0;
 }
 
-int drawImageCentredF(float x, float y, double scale, double angle, Handle image,
-                      bool transparent, bool mirrored) {
-    return drawImageCentred(static_cast<int>(x), static_cast<int>(y), scale, angle, image,
-                            transparent, mirrored);
+int drawImageCentredF(float x, float y, double scale, Handle image, bool transparent) {
+    return drawImageCentred(static_cast<int>(x), static_cast<int>(y), scale, image, transparent);
 }
 
-int drawCircle(int x, int y, int radius, Colour colour, int filled) {
+int drawFilledCircle(int x, int y, int radius, Colour colour) {
     if (!ready()) return -1;
-    state.backend->drawCircle(x, y, radius, colour, filled != 0);
-    return 0;
-}
-
-int drawText(int x, int y, const char* text, Colour colour, Handle font) {
-    if (!ready() || text == nullptr || !state.backend->isFont(font) || font == kDefaultFont) {
-        return -1;
-    }
-    if (text[0] != '\0') state.backend->drawText(x, y, text, colour, font);
-    return 0;
-}
-
-int drawTextDefault(int x, int y, const char* text, Colour colour) {
-    if (!ready() || text == nullptr || !state.backend->isFont(kDefaultFont)) return -1;
-    if (text[0] != '\0') state.backend->drawText(x, y, text, colour, kDefaultFont);
+    state.backend->fillCircle(x, y, radius, colour);
     return 0;
 }
 
 namespace {
-// The formatted text operations format into a buffer of this size; longer
-// results are cut, never overrun.
+
+// Any font, the default one included.
+int drawTextIn(int x, int y, const char* text, Colour colour, Handle font) {
+    if (!ready() || text == nullptr || !state.backend->isFont(font)) return -1;
+    if (text[0] != '\0') state.backend->drawText(x, y, text, colour, font);
+    return 0;
+}
+
+// Formatted texts are cut at this size, never overrun.
 constexpr std::size_t kFormatBuffer = 2048;
+
+int drawFormatted(int x, int y, Colour colour, Handle font, const char* format, va_list args) {
+    if (format == nullptr) return -1;
+    char text[kFormatBuffer];
+    std::vsnprintf(text, sizeof text, format, args);
+    return drawTextIn(x, y, text, colour, font);
+}
+
 }  // namespace
 
+int drawText(int x, int y, const char* text, Colour colour, Handle font) {
+    return font == kDefaultFont ? -1 : drawTextIn(x, y, text, colour, font);
+}
+
+int drawTextDefault(int x, int y, const char* text, Colour colour) {
+    return drawTextIn(x, y, text, colour, kDefaultFont);
+}
+
 int drawFormattedText(int x, int y, Colour colour, const char* format, ...) {
-    if (format == nullptr) return -1;
-    char buffer[kFormatBuffer];
     va_list args;
     va_start(args, format);
-    std::vsnprintf(buffer, sizeof buffer, format, args);
+    const int result = drawFormatted(x, y, colour, kDefaultFont, format, args);
     va_end(args);
-    return drawTextDefault(x, y, buffer, colour);
+    return result;
 }
 
 int drawFormattedTextWithFont(int x, int y, Colour colour, Handle font, const char* format, ...) {
-    if (format == nullptr) return -1;
-    char buffer[kFormatBuffer];
+    if (font == kDefaultFont) return -1;
     va_list args;
     va_start(args, format);
-    std::vsnprintf(buffer, sizeof buffer, format, args);
+    const int result = drawFormatted(x, y, colour, font, format, args);
     va_end(args);
-    return drawText(x, y, buffer, colour, font);
+    return result;
 }
 
 }  // namespace platform

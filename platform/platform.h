@@ -18,7 +18,9 @@ inline constexpr int kMouseMiddle = 4;
 using Colour = std::uint32_t;
 Colour colourOf(int red, int green, int blue);
 
-// Settings recorded before initialise().
+// Settings made before initialise(). The game always runs in a window at the
+// display's own rate and keeps no log, so only the caption and the size are
+// recorded; the other values are accepted and have nothing to change.
 void setWindowMode(bool windowed);
 void setCaption(const char* caption);
 void setGraphicsMode(int width, int height, int depth, int refreshRate);
@@ -28,7 +30,8 @@ void setLogOutput(bool on);
 int initialise();
 void shutdown();
 
-// Settings made after initialise().
+// Settings made after initialise(). Drawing always goes to the back buffer
+// and the system cursor always shows; those two calls change nothing.
 void setDrawTargetBackBuffer();
 void setBackgroundColour(int red, int green, int blue);
 void setTransparentColour(int red, int green, int blue);
@@ -52,12 +55,11 @@ Handle createFont(const char* face, int size, int thickness);
 
 // Drawing into the back buffer. A handle that names nothing draws nothing.
 int drawImage(int x, int y, Handle image, bool transparent);
-int drawImageCentred(int x, int y, double scale, double angle, Handle image,
-                     bool transparent, bool mirrored);
+// The image scaled by `scale`, its centre on (x, y).
+int drawImageCentred(int x, int y, double scale, Handle image, bool transparent);
 // The centre is truncated toward zero, then drawn as drawImageCentred.
-int drawImageCentredF(float x, float y, double scale, double angle, Handle image,
-                      bool transparent, bool mirrored);
-int drawCircle(int x, int y, int radius, Colour colour, int filled);
+int drawImageCentredF(float x, float y, double scale, Handle image, bool transparent);
+int drawFilledCircle(int x, int y, int radius, Colour colour);
 
 // Texts are UTF-8. The top-left corner of the text's box lands on (x, y).
 int drawText(int x, int y, const char* text, Colour colour, Handle font);

@@ -83,8 +83,6 @@ RecordingBackend::RecordingBackend(std::vector<ScriptEntry> script, std::uint32_
     closed_ = scriptFrames_ == 0;
 }
 
-int RecordingBackend::initialise(const Settings&) { return 0; }
-
 const ScriptEntry* RecordingBackend::entryForFrame(std::int64_t frame) {
     while (cursor_ < script_.size() && frame >= cursorStart_ + script_[cursor_].count) {
         cursorStart_ += script_[cursor_].count;
@@ -147,6 +145,13 @@ Record imageRecord(const ImageRef& image, bool centred, int x, int y, double sca
     record.transparent = transparent;
     return record;
 }
+
+void setColour(Record& record, Colour colour) {
+    const Rgb rgb = rgbOf(colour);
+    record.red = rgb.red;
+    record.green = rgb.green;
+    record.blue = rgb.blue;
+}
 }  // namespace
 
 void RecordingBackend::drawImage(const ImageRef& image, int x, int y, bool transparent) {
@@ -154,20 +159,18 @@ void RecordingBackend::drawImage(const ImageRef& image, int x, int y, bool trans
 }
 
 void RecordingBackend::drawImageCentred(const ImageRef& image, int x, int y, double scale,
-                                        double, bool transparent, bool) {
+                                        bool transparent) {
     emit(imageRecord(image, true, x, y, scale, transparent));
 }
 
-void RecordingBackend::drawCircle(int x, int y, int radius, Colour colour, bool filled) {
+void RecordingBackend::fillCircle(int x, int y, int radius, Colour colour) {
     Record record;
     record.type = 'C';
     record.x = x;
     record.y = y;
     record.radius = radius;
-    record.red = static_cast<int>((colour >> 16) & 0xff);
-    record.green = static_cast<int>((colour >> 8) & 0xff);
-    record.blue = static_cast<int>(colour & 0xff);
-    record.filled = filled;
+    setColour(record, colour);
+    record.filled = true;
     emit(std::move(record));
 }
 
@@ -188,9 +191,7 @@ void RecordingBackend::drawText(int x, int y, const char* text, Colour colour, H
                                        : std::to_string(fontSizes_[static_cast<std::size_t>(font)]);
     record.x = x;
     record.y = y;
-    record.red = static_cast<int>((colour >> 16) & 0xff);
-    record.green = static_cast<int>((colour >> 8) & 0xff);
-    record.blue = static_cast<int>(colour & 0xff);
+    setColour(record, colour);
     record.text = text;
     emit(std::move(record));
 }

@@ -54,23 +54,25 @@ public:
     std::int64_t framesPumped() const { return framesPumped_; }
     bool closed() const { return closed_; }
 
-    int initialise(const Settings& settings) override;
-    void shutdown() override {}
+    bool open(const WindowSpec&) override { return true; }
+    void close() override {}
     int present() override;
     void clear(Colour) override {}
     int processMessages() override;
+    std::uint32_t randomSeed() override { return seed_; }
+
     int mouseButtons() override;
     void mousePosition(int& x, int& y) override;
-    void addSheet(const Image&, const Settings&) override {}
+
+    void addSheet(const Image&, Colour) override {}
     void drawImage(const ImageRef& image, int x, int y, bool transparent) override;
-    void drawImageCentred(const ImageRef& image, int x, int y, double scale, double angle,
-                          bool transparent, bool mirrored) override;
-    void drawCircle(int x, int y, int radius, Colour colour, bool filled) override;
+    void drawImageCentred(const ImageRef& image, int x, int y, double scale,
+                          bool transparent) override;
+    void fillCircle(int x, int y, int radius, Colour colour) override;
+
     Handle createFont(const char* face, int size, int thickness) override;
     bool isFont(Handle font) const override;
     void drawText(int x, int y, const char* text, Colour colour, Handle font) override;
-    bool readPixel(int, int, Colour&) override { return false; }
-    std::uint32_t randomSeed() override { return seed_; }
 
 private:
     void emit(Record record);

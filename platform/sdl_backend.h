@@ -1,4 +1,5 @@
-// The backend of the real game: an SDL2 window, renderer and SDL2_ttf fonts.
+// The backend of the real game: an SDL2 window, renderer and SDL2_ttf fonts
+// (sdl_window.cpp, sdl_input.cpp, sdl_images.cpp, sdl_text.cpp).
 #pragma once
 
 #include <memory>

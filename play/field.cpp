@@ -19,7 +19,7 @@ constexpr int kTilesPerRow = 4;
 constexpr double kHitMarkerScale = 3.0;
 
 int drawSprite(float x, float y, platform::Handle image) {
-    return platform::drawImageCentredF(x, y, 1.0, 0.0, image, true, false);
+    return platform::drawImageCentredF(x, y, 1.0, image, true);
 }
 
 void drawGround(const GroundMap& map) {
@@ -49,7 +49,7 @@ void drawTraps(const Trap (&traps)[kTrapKinds][kSlotsPerKind]) {
         for (const Trap& trap : traps[k]) {
             if (!trap.placed) continue;
             platform::drawImageCentred(static_cast<int>(trap.x), static_cast<int>(trap.y), 1.0,
-                                       0.0, spriteBank.trapTiles[k], true, false);
+                                       spriteBank.trapTiles[k], true);
         }
     }
 }
@@ -63,8 +63,8 @@ void drawHitMarkers() {
     const int count = hitMarkers.count < HitMarkers::kCapacity ? hitMarkers.count
                                                                : HitMarkers::kCapacity;
     for (int i = 0; i < count; ++i) {
-        platform::drawImageCentred(hitMarkers.x[i], hitMarkers.y[i], kHitMarkerScale, 0.0,
-                                   spriteBank.hitMarkerTiles[0], true, false);
+        platform::drawImageCentred(hitMarkers.x[i], hitMarkers.y[i], kHitMarkerScale,
+                                   spriteBank.hitMarkerTiles[0], true);
     }
 }
 
@@ -85,8 +85,8 @@ void drawPlayer(Player& player) {
     drawSprite(player.x, player.y, spriteBank.playerTiles[player.facing * kTilesPerRow + frame]);
     if (!player.sighted) drawSprite(player.x, player.y - 40.0f, spriteBank.blindIcon);
     if (player.hitEffectVisible) {
-        platform::drawImageCentred(player.hitEffectX, player.hitEffectY, 1.0, 0.0,
-                                   spriteBank.strikeEffectTiles[0], true, false);
+        platform::drawImageCentred(player.hitEffectX, player.hitEffectY, 1.0,
+                                   spriteBank.strikeEffectTiles[0], true);
     }
 }
 

@@ -121,7 +121,7 @@ void runPlacementDialog(PlayState& state, int clickX, int clickY) {
         drawPlacementField(state);
         int mouseX = 0, mouseY = 0;
         platform::mousePosition(&mouseX, &mouseY);
-        platform::drawCircle(clickX, clickY, kMarkerRadius, platform::colourOf(0, 0, 0), 1);
+        platform::drawFilledCircle(clickX, clickY, kMarkerRadius, platform::colourOf(0, 0, 0));
         const Answer answer = askYesNo(kPlaceQuestion, kPlaceQuestionX, mouseX, mouseY);
         if (answer == Answer::yes) {
             runBuildChoice(state, clickX, clickY);

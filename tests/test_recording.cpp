@@ -112,7 +112,7 @@ TEST(RecordingBackend, FrameKSeesEntryKAndClosesAfterTheLastPump) {
     EXPECT_FALSE(pumpFrame());
 
     // Draws are still recorded after the close.
-    platform::drawCircle(1, 2, 3, platform::colourOf(0, 0, 0), 1);
+    platform::drawFilledCircle(1, 2, 3, platform::colourOf(0, 0, 0));
     EXPECT_EQ(harness.lines(), (std::vector<std::string>{"F 0", "F 1", "F 2", "C 1 2 3 0 0 0 1"}));
 }
 

@@ -97,7 +97,7 @@ TEST_F(SdlDrawing, TilesAreCutAndPlacedAsTheSheetSays) {
     EXPECT_EQ(at(51, 50), kGrey) << "the clipped tile is one pixel wide";
 
     // Centred at scale 3: a 2 x 2 tile becomes 6 x 6 about the point.
-    platform::drawImageCentred(100, 100, 3.0, 0.0, tiles[0], true, false);
+    platform::drawImageCentred(100, 100, 3.0, tiles[0], true);
     EXPECT_EQ(at(97, 97), 0xff0000U) << "top-left corner at x - 3";
     EXPECT_EQ(at(99, 99), 0xff0000U);
     EXPECT_EQ(at(100, 99), 0x0000ffU);
@@ -107,7 +107,7 @@ TEST_F(SdlDrawing, TilesAreCutAndPlacedAsTheSheetSays) {
 
     // The float form truncates toward zero.
     platform::clearScreen();
-    platform::drawImageCentredF(20.9f, 20.9f, 1.0, 0.0, tiles[0], true, false);
+    platform::drawImageCentredF(20.9f, 20.9f, 1.0, tiles[0], true);
     EXPECT_EQ(at(19, 19), 0xff0000U);
     EXPECT_EQ(at(20, 19), 0x0000ffU);
     EXPECT_EQ(at(21, 21), kGrey);
@@ -126,7 +126,7 @@ TEST_F(SdlDrawing, SheetWhoseTileCornerLiesOutsideFailsWhole) {
 
 TEST_F(SdlDrawing, FilledCircleCoversItsRadius) {
     platform::clearScreen();
-    platform::drawCircle(100, 100, 10, platform::colourOf(0, 0, 0), 1);
+    platform::drawFilledCircle(100, 100, 10, platform::colourOf(0, 0, 0));
     EXPECT_EQ(at(100, 100), 0U);
     EXPECT_EQ(at(110, 100), 0U);
     EXPECT_EQ(at(100, 90), 0U);
