@@ -2,6 +2,7 @@
 """Rebuilds the nine pictures of Media/Graphic from code.
 
 Run from the repository root:  /usr/bin/python3 tools/make_sprites.py
+It also draws the desktop icon, 64 x 64 and 256 x 256, into data/icons.
 Needs Pillow (Debian: python3-pil) and the IPAGothic font (fonts-ipafont-gothic).
 
 The output is byte-for-byte the same on every run: all noise comes from
@@ -1032,6 +1033,42 @@ def make_select(towers, traps, ground_img):
     return img
 
 
+# ---------------------------------------------------------------- desktop icon
+ICON_SIZES = (64, 256)
+
+
+def make_icon(ground):
+    """The stone tower on a rounded patch of the field, clear around it.
+
+    Drawn once at 64 x 64; larger sizes are whole multiples of it, so the
+    pixels stay crisp the way the game draws them."""
+    inside = Image.new("L", (64, 64), 0)
+    ImageDraw.Draw(inside).rounded_rectangle([1, 1, 62, 62], radius=12, fill=255)
+    border = Image.new("L", (64, 64), 0)
+    ImageDraw.Draw(border).rounded_rectangle([0, 0, 63, 63], radius=13, fill=255)
+    icon = Image.new("RGBA", (64, 64), (0, 0, 0, 0))
+    icon.paste(Image.new("RGBA", (64, 64), OUT + (255,)), (0, 0), border)
+    icon.paste(ground.crop((0, 0, 64, 64)).convert("RGBA"), (0, 0), inside)
+    tower = tower_stone(0).to_image()
+    mask = Image.new("L", tower.size, 0)
+    src, m = tower.load(), mask.load()
+    for y in range(tower.size[1]):
+        for x in range(tower.size[0]):
+            if src[x, y] != KEY:
+                m[x, y] = 255
+    icon.paste(tower.convert("RGBA"), (8, 1), mask)
+    return icon
+
+
+def save_icon(icon, folder):
+    for size in ICON_SIZES:
+        path = os.path.join(folder, "%dx%d" % (size, size), "vantrelle.png")
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        img = icon.resize((size, size), Image.NEAREST)
+        img.info = {}
+        img.save(path, format="PNG", optimize=False, compress_level=9)
+
+
 # ---------------------------------------------------------------- output
 def save(img, path):
     # A fresh Image carries no info dict, so Pillow writes only IHDR/IDAT/IEND.
@@ -1049,6 +1086,7 @@ def main():
     root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
     # Another folder may be named, to compare a fresh run with the committed files.
     out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(root, "Media", "Graphic")
+    icons = sys.argv[2] if len(sys.argv) > 2 else os.path.join(root, "data", "icons")
     os.makedirs(out, exist_ok=True)
 
     towers = [[mk(f) for f in range(4)] for mk in TOWER_MAKERS]
@@ -1072,7 +1110,8 @@ def main():
     for name, spr in sprites.items():
         save(spr.to_image(), os.path.join(out, name))
     save(select, os.path.join(out, "Select.png"))
-    print("wrote %d pictures to %s" % (len(sprites) + 2, out))
+    save_icon(make_icon(ground), icons)
+    print("wrote %d pictures to %s and the icon to %s" % (len(sprites) + 2, out, icons))
 
 
 if __name__ == "__main__":
