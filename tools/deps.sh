@@ -8,7 +8,7 @@ packages=(g++ cmake make pkg-config libsdl2-dev libsdl2-ttf-dev libpng-dev libfo
           fonts-ipafont-gothic)
 if [ "$mode" = test ]; then
   packages+=(libgtest-dev libbenchmark-dev xvfb xdotool x11-utils imagemagick fontconfig python3-xlib
-             python3-pil)
+             python3-pil dpkg-dev lintian desktop-file-utils appstream man-db)
 fi
 
 missing=()
