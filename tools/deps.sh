@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that are missing for playing (`play`) or for
-# building and running every test (`test`). Runs apt-get as root or via sudo.
+# building and running every test (`test`). Runs apt-get as root or via sudo;
+# without either, says what is missing and the command an administrator runs.
 set -euo pipefail
 
 mode="${1:-play}"
@@ -17,9 +18,25 @@ for p in "${packages[@]}"; do
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
 
-as_root=()
-[ "$(id -u)" -eq 0 ] || as_root=(sudo)
-echo "Installing: ${missing[*]}"
-"${as_root[@]}" apt-get update -qq
-DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get install -y -qq --no-install-recommends \
-  "${missing[@]}"
+if [ "$(id -u)" -eq 0 ]; then
+  as_root=()
+elif command -v sudo >/dev/null 2>&1; then
+  as_root=(sudo)
+else
+  echo "Missing Debian packages: ${missing[*]}" >&2
+  echo "Neither root nor sudo is at hand to install them. An administrator runs:" >&2
+  echo "  apt-get install ${missing[*]}" >&2
+  exit 1
+fi
+
+# apt's unpacking lines are kept for when something goes wrong.
+log=$(mktemp "${TMPDIR:-/tmp}/vantrelle-apt.XXXXXX")
+trap 'rm -f "$log"' EXIT
+echo "Installing ${#missing[@]} Debian package(s): ${missing[*]}"
+if ! { "${as_root[@]}" apt-get update -qq &&
+       DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get install -y -qq \
+         --no-install-recommends "${missing[@]}"; } </dev/null >"$log" 2>&1; then
+  cat "$log" >&2
+  echo "Installing the packages failed (apt-get's output above)." >&2
+  exit 1
+fi
