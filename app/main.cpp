@@ -1,8 +1,69 @@
-#include "app/game.h"
-#include "platform/sdl_backend.h"
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
-int main() {
+#include <pwd.h>
+#include <unistd.h>
+
+#include "app/game.h"
+#include "app/game_files.h"
+#include "app/options.h"
+#include "engine/sprites.h"
+#include "platform/executable.h"
+#include "platform/sdl_backend.h"
+#include "scores/score_file.h"
+
+namespace {
+
+constexpr int kBadCommandLine = 2;
+
+// $HOME, or the account's home folder when HOME is unset or relative.
+const char* homeFolder() {
+    const char* home = std::getenv("HOME");
+    if (home != nullptr && home[0] == '/') return home;
+    const passwd* account = ::getpwuid(::getuid());
+    return account != nullptr ? account->pw_dir : nullptr;
+}
+
+// The installed game reads its own pictures and keeps the player's scores
+// in the player's data folder; the build tree's keeps to the working folder.
+void placeGameFiles() {
+    const GameFiles files = locateGameFiles(platform::executableFolder(), VANTRELLE_DATA_FROM_BIN,
+                                            std::getenv("XDG_DATA_HOME"), homeFolder());
+    if (!files.installed) return;
+    setSpriteFolder(files.mediaFolder.c_str());
+    if (!files.scoreFolder.empty() && !makeFolders(files.scoreFolder)) {
+        std::fprintf(stderr, "vantrelle: cannot make the folder for the high scores, %s: %s\n",
+                     files.scoreFolder.c_str(), std::strerror(errno));
+    }
+    setScoreFilePath(files.scoreFile.c_str());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Options options;
+    char error[256];
+    if (!parseOptions(argc, argv, options, error, sizeof error)) {
+        std::fprintf(stderr, "vantrelle: %s\n", error);
+        printUsage(stderr);
+        return kBadCommandLine;
+    }
+    if (options.help) {
+        printUsage(stdout);
+        return 0;
+    }
+    if (options.version) {
+        std::printf("vantrelle %s\n", VANTRELLE_VERSION);
+        return 0;
+    }
+
+    placeGameFiles();
     auto backend = platform::makeSdlBackend();
     platform::useBackend(backend.get());
-    return runGame();
+    const int status = runGame();
+    // The status stays the one a failed start has always had.
+    if (status == -1) std::fprintf(stderr, "vantrelle: cannot start: %s\n", platform::sdlStartFailure());
+    return status;
 }

@@ -1,28 +1,77 @@
 #include "engine/sprites.h"
 
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 SpriteBank spriteBank = {};
 
 namespace {
 constexpr const char* kGraphics = "Media/Graphic/";
+constexpr int kPictureFiles = 9;
+char spriteFolder[PATH_MAX] = {};
+
+const char* graphicsFolder() { return spriteFolder[0] != '\0' ? spriteFolder : kGraphics; }
+
+// The missing files' names, for the one line that says so.
+std::string missingPictures;
+int missingCount = 0;
+
+void pathOf(const char* file, char (&path)[PATH_MAX + 32]) {
+    std::snprintf(path, sizeof path, "%s%s", graphicsFolder(), file);
+    struct stat info = {};
+    if (::stat(path, &info) != 0) {
+        missingPictures += missingCount++ == 0 ? "" : ", ";
+        missingPictures += file;
+    }
+}
 
 template <int N>
 void loadSheet(const char* file, int perRow, int rows, int width, int height,
                platform::Handle (&tiles)[N]) {
-    char path[64];
-    std::snprintf(path, sizeof path, "%s%s", kGraphics, file);
+    char path[PATH_MAX + 32];
+    pathOf(file, path);
     platform::loadTileSheet(path, N, perRow, rows, width, height, tiles);
 }
 
 platform::Handle loadSingle(const char* file) {
-    char path[64];
-    std::snprintf(path, sizeof path, "%s%s", kGraphics, file);
+    char path[PATH_MAX + 32];
+    pathOf(file, path);
     return platform::loadImage(path);
+}
+
+// A game without pictures shows a plain grey field: say where they were
+// looked for. Damaged pictures stay quiet, as the rules have it.
+void reportMissing() {
+    if (missingCount == 0) return;
+    // The full path: "Media/Graphic/" alone does not say which folder.
+    std::string folder = graphicsFolder();
+    char where[PATH_MAX];
+    if (::realpath(folder.c_str(), where) != nullptr) {
+        folder = std::string(where) + "/";
+    } else if (folder[0] != '/' && ::getcwd(where, sizeof where) != nullptr) {
+        folder = std::string(where) + "/" + folder;
+    }
+    if (missingCount == kPictureFiles) {
+        std::fprintf(stderr, "vantrelle: the pictures were not found in %s\n", folder.c_str());
+    } else {
+        std::fprintf(stderr, "vantrelle: pictures not found in %s: %s\n", folder.c_str(),
+                     missingPictures.c_str());
+    }
 }
 }  // namespace
 
+void setSpriteFolder(const char* folder) {
+    std::snprintf(spriteFolder, sizeof spriteFolder, "%s", folder);
+}
+
 void loadSprites() {
+    missingPictures.clear();
+    missingCount = 0;
     loadSheet("enemy.png", 4, 1, 48, 64, spriteBank.enemyTiles);
     loadSheet("player.png", 8, 2, 48, 64, spriteBank.playerTiles);
     loadSheet("myTower.png", 4, 6, 48, 64, spriteBank.towerTiles);
@@ -32,4 +81,5 @@ void loadSprites() {
     loadSheet("effect.png", 1, 1, 48, 64, spriteBank.strikeEffectTiles);
     spriteBank.blindIcon = loadSingle("blind.png");
     spriteBank.buildChoicePicture = loadSingle("Select.png");
+    reportMissing();
 }

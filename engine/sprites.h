@@ -19,6 +19,10 @@ struct SpriteBank {
 
 extern SpriteBank spriteBank;
 
+// Where loadSprites looks: "Media/Graphic/" in the working folder unless
+// another folder (ending in '/') is named first.
+void setSpriteFolder(const char* folder);
+
 // Fills the image handles; a picture that fails to load stays -1 and is
-// simply not drawn.
+// simply not drawn. Missing files are named once on standard error.
 void loadSprites();

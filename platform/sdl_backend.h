@@ -10,4 +10,7 @@ namespace platform {
 
 std::unique_ptr<Backend> makeSdlBackend();
 
+// Why the window backend's last start failed, in a few words; "" if it did not.
+const char* sdlStartFailure();
+
 }  // namespace platform

@@ -1,6 +1,7 @@
 // The SDL2 backend's window: start-up and teardown, presents paced to the
 // display, and the message pump.
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 
@@ -26,6 +27,15 @@ void sleepUntil(Nanos deadline) {
 }
 
 void discardLog(void*, int, SDL_LogPriority, const char*) {}
+
+// Why the last open() failed, for the one line the game prints.
+char startFailure[256] = "";
+
+bool failToStart(const char* why, const char* detail = nullptr) {
+    std::snprintf(startFailure, sizeof startFailure, "%s%s%s", why,
+                  detail != nullptr && detail[0] != '\0' ? ": " : "", detail ? detail : "");
+    return false;
+}
 
 // GL done by the CPU (no GPU, or a virtual machine) is slower and less
 // steady than SDL's own software renderer.
@@ -59,6 +69,8 @@ void preferSoftwareRenderer() {
 
 std::unique_ptr<Backend> makeSdlBackend() { return std::make_unique<SdlBackend>(); }
 
+const char* sdlStartFailure() { return startFailure; }
+
 bool SdlBackend::open(const WindowSpec& window) {
     if (sdlUp_) return false;
     SDL_LogSetOutputFunction(discardLog, nullptr);
@@ -76,18 +88,26 @@ bool SdlBackend::open(const WindowSpec& window) {
         } else if (wayland != nullptr && wayland[0] != '\0') {
             SDL_SetHint(SDL_HINT_VIDEODRIVER, "wayland");
         } else {
-            return false;
+            return failToStart("no display to open a window on (DISPLAY and WAYLAND_DISPLAY "
+                               "are not set)");
         }
     }
-    if (SDL_Init(SDL_INIT_VIDEO) != 0) return false;
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+        const char* display = SDL_getenv("DISPLAY");
+        char why[128];
+        std::snprintf(why, sizeof why, "cannot open the display %s",
+                      display != nullptr && !driverNamed ? display : "");
+        return failToStart(why, SDL_GetError());
+    }
     sdlUp_ = true;
     const char* current = SDL_GetCurrentVideoDriver();
     if (!driverNamed && (current == nullptr || (std::strcmp(current, "x11") != 0 &&
                                                 std::strcmp(current, "wayland") != 0))) {
         close();
-        return false;
+        return failToStart("no display to open a window on");
     }
     if (TTF_Init() != 0) {
+        failToStart("cannot start the font renderer", SDL_GetError());
         close();
         return false;
     }
@@ -98,6 +118,7 @@ bool SdlBackend::open(const WindowSpec& window) {
     window_ = SDL_CreateWindow(window.caption, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                window.width, window.height, SDL_WINDOW_SHOWN);
     if (window_ == nullptr || !createRenderer()) {
+        failToStart("cannot open the window", SDL_GetError());
         close();
         return false;
     }

@@ -99,6 +99,17 @@ ScoreFileCalls systemScoreFileCalls() {
 
 ScoreFileCalls scoreFileCalls = systemScoreFileCalls();
 
+namespace {
+char chosenPath[PATH_MAX];
+const char* scoreFilePath = kScoreFileName;
+}  // namespace
+
+void setScoreFilePath(const char* path) {
+    // A cut path would name some other file: then keep none.
+    if (std::snprintf(chosenPath, sizeof chosenPath, "%s", path) >= PATH_MAX) chosenPath[0] = '\0';
+    scoreFilePath = chosenPath;
+}
+
 void encodeScoreTable(const ScoreTable& table, unsigned char (&bytes)[kScoreFileBytes]) {
     for (int i = 0; i < 5; ++i) {
         putWord(bytes + 4 * i, table.enemiesSlain[i]);
@@ -117,7 +128,7 @@ void decodeScoreTable(const unsigned char (&bytes)[kScoreFileBytes], ScoreTable&
 
 bool readScoreFile(ScoreTable& table) {
     // Non-blocking, so that a pipe in its place cannot hang the game.
-    const int fd = ::open(kScoreFileName, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    const int fd = ::open(scoreFilePath, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd == -1) return false;
     struct stat info = {};
     if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
@@ -141,14 +152,15 @@ bool readScoreFile(ScoreTable& table) {
 bool writeScoreFile(const ScoreTable& table) {
     // A link is written through, as a rewrite in place would: its target is
     // replaced and the link stays.
+    if (scoreFilePath[0] == '\0') return false;
     char target[PATH_MAX];
-    std::strcpy(target, kScoreFileName);
+    std::strcpy(target, scoreFilePath);
     bool exists = true;
     struct stat info = {};
-    if (::lstat(kScoreFileName, &info) != 0) {
+    if (::lstat(scoreFilePath, &info) != 0) {
         if (errno != ENOENT) return false;
         exists = false;
-    } else if (S_ISLNK(info.st_mode) && ::realpath(kScoreFileName, target) == nullptr) {
+    } else if (S_ISLNK(info.st_mode) && ::realpath(scoreFilePath, target) == nullptr) {
         return false;
     }
 

@@ -11,6 +11,11 @@
 inline constexpr const char* kScoreFileName = "score.dat";
 inline constexpr std::size_t kScoreFileBytes = 60;
 
+// Where score.dat is read and written: kScoreFileName in the working folder
+// unless the installed game names another path at start-up. An empty path
+// keeps no scores: reading and writing fail.
+void setScoreFilePath(const char* path);
+
 void encodeScoreTable(const ScoreTable& table, unsigned char (&bytes)[kScoreFileBytes]);
 void decodeScoreTable(const unsigned char (&bytes)[kScoreFileBytes], ScoreTable& table);
 

@@ -61,9 +61,10 @@ print(sum(1 for p in image.crop((x - 15, y - 15, x + 16, y + 16)).getdata() if p
 PY
 }
 
-# One run: start in $1 with fonts from $2, click, see the marker, close.
+# One run: start in $1 with fonts from $2, click, see the marker, close; the
+# only word on stderr is the line matching $3 about missing pictures.
 run_case() {
-    local folder=$1 fonts=$2 what="media from $(basename "$1"), fonts $2"
+    local folder=$1 fonts=$2 said=$3 what="media from $(basename "$1"), fonts $2"
     (cd "$folder" && exec env FONTCONFIG_FILE="$e2e_work/$fonts.conf" "$game" \
         >"$e2e_work/stdout" 2>"$e2e_work/stderr") &
     e2e_game_pid=$!
@@ -82,12 +83,12 @@ run_case() {
         [ "$count" -ge 280 ] && break
     done
     [ "$count" -ge 280 ] || fail "$what: the click drew no marker ($count black pixels)"
-    close_game_quietly "$what" "$window"
+    close_game_quietly "$what" "$window" "$said"
     return 0
 }
 
 mkdir -p "$e2e_work/empty"
-run_case "$e2e_work/damaged" latin
-run_case "$e2e_work/empty" none
+run_case "$e2e_work/damaged" latin "^vantrelle: pictures not found in $e2e_work/damaged/Media/Graphic/: Seed\.png\$"
+run_case "$e2e_work/empty" none "^vantrelle: the pictures were not found in $e2e_work/empty/Media/Graphic/\$"
 echo "$e2e_name: ok"
 exit 0

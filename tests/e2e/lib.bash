@@ -61,15 +61,21 @@ wait_for_exit() {
 }
 
 # Closes window $2 of the running game as a window manager would, then expects
-# status 0 and nothing printed; $1 names the case in failures.
+# status 0 and nothing printed, or only the one stderr line matching the
+# pattern $3 when given; $1 names the case in failures.
 close_game_quietly() {
-    local what=$1 window=$2
+    local what=$1 window=$2 expected=${3:-}
     kill -0 "$e2e_game_pid" 2>/dev/null || fail "$what: the game ended before it was closed"
     /usr/bin/python3 "$source_dir/tools/xclose.py" "$window" || fail "$what: could not send WM_DELETE_WINDOW"
     wait_for_exit "$e2e_game_pid" 20
     e2e_game_pid=""
     [ "$e2e_status" = 0 ] || fail "$what: exit status $e2e_status after closing, not 0"
     [ -s "$e2e_work/stdout" ] && fail "$what: wrote to stdout: $(head -c 300 "$e2e_work/stdout")"
-    [ -s "$e2e_work/stderr" ] && fail "$what: wrote to stderr: $(head -c 300 "$e2e_work/stderr")"
+    if [ -n "$expected" ]; then
+        [ "$(wc -l <"$e2e_work/stderr")" = 1 ] && grep -Eq "$expected" "$e2e_work/stderr" ||
+            fail "$what: stderr is not the one line /$expected/: $(head -c 300 "$e2e_work/stderr")"
+    else
+        [ -s "$e2e_work/stderr" ] && fail "$what: wrote to stderr: $(head -c 300 "$e2e_work/stderr")"
+    fi
     return 0
 }

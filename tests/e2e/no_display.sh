@@ -1,6 +1,6 @@
 #!/bin/bash
 # With no display to open, the game must fail to start cleanly: status 255
-# (runGame's -1), no crash, no core dump, nothing printed.
+# (runGame's -1), no crash, no core dump, and one line on stderr saying why.
 # Usage: no_display.sh GAME REPLAY SOURCE_DIR
 set -u
 game=$(realpath -e "$1" 2>/dev/null) || { echo "$(basename "$0" .sh): FAIL: no game binary at $1" >&2; exit 1; }
@@ -27,7 +27,8 @@ for display in "" ":4095"; do
     [ "$status" = 255 ] || fail "$what: exit status $status, not 255"
     ls "$e2e_work"/run/core* >/dev/null 2>&1 && fail "$what: core dump left behind"
     [ -s "$e2e_work/stdout" ] && fail "$what: wrote to stdout: $(head -c 300 "$e2e_work/stdout")"
-    [ -s "$e2e_work/stderr" ] && fail "$what: wrote to stderr: $(head -c 300 "$e2e_work/stderr")"
+    [ "$(wc -l <"$e2e_work/stderr")" = 1 ] && grep -q '^vantrelle: cannot start: .*display' "$e2e_work/stderr" ||
+        fail "$what: stderr is not one line saying why: $(head -c 300 "$e2e_work/stderr")"
     [ -e "$e2e_work/run/score.dat" ] && fail "$what: wrote score.dat without ever running"
 done
 echo "$e2e_name: ok"

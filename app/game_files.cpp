@@ -1,0 +1,55 @@
+#include "app/game_files.h"
+
+#include <cerrno>
+
+#include <sys/stat.h>
+
+#include "scores/score_file.h"
+
+namespace {
+
+bool isFolder(const std::string& path) {
+    struct stat info = {};
+    return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+bool usable(const char* path) { return path != nullptr && path[0] == '/'; }
+
+}  // namespace
+
+GameFiles locateGameFiles(const std::string& executableFolder, const char* dataFromBin,
+                          const char* xdgDataHome, const char* home) {
+    GameFiles files;
+    const std::string media = executableFolder + "/" + dataFromBin + "/Media/Graphic/";
+    if (executableFolder.empty() || !isFolder(media)) {
+        files.mediaFolder = "Media/Graphic/";
+        files.scoreFile = kScoreFileName;
+        return files;
+    }
+    files.installed = true;
+    files.mediaFolder = media;
+    if (usable(xdgDataHome)) {
+        files.scoreFolder = std::string(xdgDataHome) + "/vantrelle";
+    } else if (usable(home)) {
+        files.scoreFolder = std::string(home) + "/.local/share/vantrelle";
+    } else {
+        return files;
+    }
+    files.scoreFile = files.scoreFolder + "/" + kScoreFileName;
+    return files;
+}
+
+bool makeFolders(const std::string& folder) {
+    if (folder.empty()) return false;
+    if (isFolder(folder)) return true;
+    // Each parent in turn, from the top; one that exists already is fine.
+    for (std::size_t slash = folder.find('/', 1); ; slash = folder.find('/', slash + 1)) {
+        const std::string part = folder.substr(0, slash);
+        if (!part.empty() && part.back() != '/' && ::mkdir(part.c_str(), 0700) != 0 &&
+            errno != EEXIST) {
+            return false;
+        }
+        if (slash == std::string::npos) break;
+    }
+    return isFolder(folder);
+}

@@ -1,0 +1,107 @@
+#include "app/options.h"
+
+#include <cstring>
+
+namespace {
+
+// Value parsers: false when `value` is not acceptable.
+bool parseScale(Options& options, const char* value) {
+    // One digit, nothing around it: "+2", " 2" and "02" are typing errors.
+    if (value[0] < '1' || value[0] > '0' + kMaxScale || value[1] != '\0') return false;
+    options.scale = value[0] - '0';
+    return true;
+}
+
+bool setHelp(Options& options, const char*) {
+    options.help = true;
+    return true;
+}
+
+bool setVersion(Options& options, const char*) {
+    options.version = true;
+    return true;
+}
+
+bool setFullscreen(Options& options, const char*) {
+    options.fullscreen = true;
+    return true;
+}
+
+struct OptionRow {
+    const char* name;
+    const char* valueName;  // nullptr: the option takes no value
+    const char* valueRule;  // what a bad value is told, after "needs"
+    const char* help;
+    bool (*apply)(Options& options, const char* value);
+};
+
+constexpr OptionRow kOptions[] = {
+    {"--scale", "N", "a whole number from 1 to 4",
+     "window N times as large (800N x 600N), each pixel an N x N block", parseScale},
+    {"--fullscreen", nullptr, nullptr,
+     "fill the screen, enlarged by the largest whole factor that fits", setFullscreen},
+    {"--help", nullptr, nullptr, "print this help and exit", setHelp},
+    {"--version", nullptr, nullptr, "print the version and exit", setVersion},
+};
+
+const OptionRow* findOption(const char* name, std::size_t length) {
+    for (const OptionRow& row : kOptions) {
+        if (std::strlen(row.name) == length && std::strncmp(row.name, name, length) == 0) {
+            return &row;
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+bool parseOptions(int argc, const char* const* argv, Options& out, char* error,
+                  std::size_t errorSize) {
+    Options options;
+    for (int i = 1; i < argc; ++i) {
+        const char* arg = argv[i];
+        // "--name=value" and "--name value" both work.
+        const char* equals = std::strncmp(arg, "--", 2) == 0 ? std::strchr(arg, '=') : nullptr;
+        const std::size_t nameLength = equals != nullptr ? static_cast<std::size_t>(equals - arg)
+                                                         : std::strlen(arg);
+        const OptionRow* row = findOption(arg, nameLength);
+        if (row == nullptr) {
+            const bool looksLikeOption = arg[0] == '-' && arg[1] != '\0';
+            std::snprintf(error, errorSize, "%s '%s'",
+                          looksLikeOption ? "unknown option" : "unexpected argument", arg);
+            return false;
+        }
+        const char* value = nullptr;
+        if (row->valueName == nullptr) {
+            if (equals != nullptr) {
+                std::snprintf(error, errorSize, "%s takes no value", row->name);
+                return false;
+            }
+        } else if (equals != nullptr) {
+            value = equals + 1;
+        } else if (i + 1 < argc) {
+            value = argv[++i];
+        } else {
+            std::snprintf(error, errorSize, "%s needs %s", row->name, row->valueRule);
+            return false;
+        }
+        if (!row->apply(options, value)) {
+            std::snprintf(error, errorSize, "%s needs %s, not '%s'", row->name, row->valueRule,
+                          value);
+            return false;
+        }
+    }
+    out = options;
+    return true;
+}
+
+void printUsage(std::FILE* to) {
+    std::fprintf(to, "Usage: vantrelle [OPTION]...\n"
+                     "A small defence game played with the mouse alone.\n\nOptions:\n");
+    for (const OptionRow& row : kOptions) {
+        char left[32];
+        std::snprintf(left, sizeof left, "%s%s%s", row.name, row.valueName ? " " : "",
+                      row.valueName ? row.valueName : "");
+        std::fprintf(to, "  %-16s %s\n", left, row.help);
+    }
+}

@@ -1,0 +1,25 @@
+// The command line. Every option is one row of the table in options.cpp,
+// which also gives the usage text, so a new option is one record there.
+#pragma once
+
+#include <cstddef>
+#include <cstdio>
+
+// With no options the game runs exactly as it always has.
+struct Options {
+    bool help = false;
+    bool version = false;
+    int scale = 1;            // the window is 800·scale × 600·scale
+    bool fullscreen = false;
+};
+
+inline constexpr int kMaxScale = 4;
+
+// Reads argv[1..argc-1] into `out`. False on an unknown option, a missing or
+// bad value or a stray argument, with a one-line reason in `error` (no
+// newline).
+bool parseOptions(int argc, const char* const* argv, Options& out, char* error,
+                  std::size_t errorSize);
+
+// "Usage: ..." and one line per option.
+void printUsage(std::FILE* to);

@@ -1,0 +1,102 @@
+// Where the build-tree and the installed game read pictures and keep scores.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+
+#include <sys/stat.h>
+
+#include "app/game_files.h"
+#include "scores/high_scores.h"
+#include "scores/score_file.h"
+#include "tests/scratch_folder.h"
+
+namespace {
+
+using test::ScratchFolder;
+namespace fs = std::filesystem;
+
+TEST(GameFiles, BuildTreeKeepsToTheWorkingFolder) {
+    ScratchFolder scratch;
+    fs::create_directories("build");
+    const GameFiles files = locateGameFiles(scratch.path() + "/build", "../share/vantrelle",
+                                            "/data", "/home/player");
+    EXPECT_FALSE(files.installed);
+    EXPECT_EQ(files.mediaFolder, "Media/Graphic/");
+    EXPECT_EQ(files.scoreFile, "score.dat");
+    EXPECT_EQ(files.scoreFolder, "");
+}
+
+TEST(GameFiles, InstalledScoresFollowXdgDataHomeThenHome) {
+    ScratchFolder scratch;
+    const std::string prefix = scratch.path() + "/a prefix";
+    fs::create_directories(prefix + "/bin");
+    fs::create_directories(prefix + "/share/vantrelle/Media/Graphic");
+    struct Case {
+        const char* xdg;
+        const char* home;
+        std::string folder;  // "" : nowhere to keep scores
+    };
+    const Case cases[] = {
+        {"/x/data", "/home/p q", "/x/data/vantrelle"},
+        {nullptr, "/home/p q", "/home/p q/.local/share/vantrelle"},
+        {"", "/home/p q", "/home/p q/.local/share/vantrelle"},
+        // Relative values are invalid: they would point into the working folder.
+        {"data", "/home/p", "/home/p/.local/share/vantrelle"},
+        {"data", "home", ""},
+        {nullptr, nullptr, ""},
+    };
+    for (const Case& c : cases) {
+        const GameFiles files =
+            locateGameFiles(prefix + "/bin", "../share/vantrelle", c.xdg, c.home);
+        const std::string what = std::string("XDG_DATA_HOME=") + (c.xdg ? c.xdg : "(unset)") +
+                                 " HOME=" + (c.home ? c.home : "(unset)");
+        EXPECT_TRUE(files.installed) << what;
+        EXPECT_EQ(files.mediaFolder, prefix + "/bin/../share/vantrelle/Media/Graphic/") << what;
+        EXPECT_EQ(files.scoreFolder, c.folder) << what;
+        EXPECT_EQ(files.scoreFile, c.folder.empty() ? "" : c.folder + "/score.dat") << what;
+    }
+}
+
+TEST(GameFiles, ScoresLandInAFreshNestedFolderWithSpaces) {
+    ScratchFolder scratch;
+    const std::string folder = scratch.path() + "/my home/.local/share/vantrelle";
+    ASSERT_TRUE(makeFolders(folder));
+    ASSERT_TRUE(makeFolders(folder)) << "a folder that exists already is fine";
+    struct stat info = {};
+    ASSERT_EQ(::stat(folder.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 077, 0u) << "a new folder is open to others";
+
+    setScoreFilePath((folder + "/score.dat").c_str());
+    ScoreTable table = {};
+    table.enemiesSlain[0] = 7;
+    const bool written = writeScoreFile(table);
+    ScoreTable back = {};
+    const bool read = readScoreFile(back);
+    setScoreFilePath(kScoreFileName);
+    ASSERT_TRUE(written);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(back.enemiesSlain[0], 7);
+    EXPECT_EQ(fs::file_size(folder + "/score.dat"), kScoreFileBytes);
+    EXPECT_FALSE(fs::exists("score.dat")) << "nothing is written in the working folder";
+}
+
+TEST(GameFiles, NoScorePathKeepsNoScoresAndWritesNothing) {
+    ScratchFolder scratch;
+    setScoreFilePath("");
+    ScoreTable table = {};
+    const bool written = writeScoreFile(table);
+    const bool read = readScoreFile(table);
+    setScoreFilePath(kScoreFileName);
+    EXPECT_FALSE(written);
+    EXPECT_FALSE(read);
+    EXPECT_TRUE(fs::is_empty(scratch.path())) << "something was written in the working folder";
+}
+
+TEST(GameFiles, AFileInTheWayOfTheScoreFolderIsReported) {
+    ScratchFolder scratch;
+    std::ofstream("blocker") << "x";
+    EXPECT_FALSE(makeFolders(scratch.path() + "/blocker/vantrelle"));
+}
+
+}  // namespace
