@@ -1,0 +1,95 @@
+#!/bin/bash
+# The installed game: `cmake --install` into a prefix whose path has a space,
+# the desktop entry, metadata and manual page validated, then the installed
+# command started from an empty folder with a fresh HOME (and again with
+# XDG_DATA_HOME): it draws the field with its pictures, closes with 0, keeps
+# score.dat in the player's data folder and writes nothing anywhere else.
+# Usage: install.sh GAME REPLAY SOURCE_DIR
+set -u
+game=$(realpath -e "$1" 2>/dev/null) || { echo "$(basename "$0" .sh): FAIL: no game binary at $1" >&2; exit 1; }
+source_dir=$(realpath -e "$3")
+. "$(dirname "$0")/lib.bash"
+need cmake xdotool import desktop-file-validate appstreamcli man
+/usr/bin/python3 -c 'import PIL, Xlib' 2>/dev/null || fail "python3-pil or python3-xlib missing"
+
+prefix="$e2e_work/pre fix"
+cmake --install "$(dirname "$game")" --prefix "$prefix" >"$e2e_work/install.log" 2>&1 ||
+    fail "cmake --install failed: $(cat "$e2e_work/install.log")"
+for path in bin/vantrelle share/applications/vantrelle.desktop share/man/man6/vantrelle.6 \
+            share/icons/hicolor/64x64/apps/vantrelle.png share/icons/hicolor/256x256/apps/vantrelle.png \
+            share/metainfo/io.github.vantrelle.Vantrelle.metainfo.xml; do
+    [ -f "$prefix/$path" ] || fail "$path was not installed"
+done
+pictures=$(find "$prefix/share/vantrelle/Media/Graphic" -name '*.png' | wc -l)
+[ "$pictures" = 9 ] || fail "$pictures pictures installed, not 9"
+/usr/bin/python3 - "$prefix/share/icons/hicolor" <<'PY' || fail "icon sizes are wrong"
+import sys
+from PIL import Image
+for size in (64, 256):
+    image = Image.open(f"{sys.argv[1]}/{size}x{size}/apps/vantrelle.png")
+    if image.size != (size, size):
+        sys.exit(f"the {size} icon is {image.size}")
+PY
+
+said=$(desktop-file-validate "$prefix/share/applications/vantrelle.desktop" 2>&1)
+[ -z "$said" ] || fail "desktop-file-validate: $said"
+grep -qx 'Categories=Game;StrategyGame;' "$prefix/share/applications/vantrelle.desktop" ||
+    fail "the desktop entry's categories are not Game;StrategyGame;"
+appstreamcli validate --no-net "$prefix/share/metainfo/io.github.vantrelle.Vantrelle.metainfo.xml" \
+    >"$e2e_work/appstream" 2>&1 || fail "appstreamcli: $(cat "$e2e_work/appstream")"
+said=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$prefix/share/man/man6/vantrelle.6" 2>&1 >/dev/null)
+[ -z "$said" ] || fail "the manual page has warnings: $said"
+for section in OPTIONS FILES --scale --fullscreen score.dat; do
+    LC_ALL=C.UTF-8 man -l "$prefix/share/man/man6/vantrelle.6" 2>/dev/null | col -b | grep -q -- "$section" ||
+        fail "the manual page does not mention $section"
+done
+
+find "$prefix" -printf '%P %s %T@\n' | sort >"$e2e_work/prefix.before"
+start_xvfb
+
+# One run: the installed command from an empty folder; $1 names the case,
+# $2 the folder where score.dat must appear, then env assignments.
+run_installed() {
+    local what=$1 data=$2
+    shift 2
+    local here="$e2e_work/some folder"
+    rm -rf "$here" && mkdir "$here"
+    (cd "$here" && exec env -u XDG_DATA_HOME "$@" "$prefix/bin/vantrelle" \
+        >"$e2e_work/stdout" 2>"$e2e_work/stderr") &
+    e2e_game_pid=$!
+    local window i
+    window=$(timeout 20 xdotool search --sync --name '^Vantrelle$' | head -n 1)
+    [ -n "$window" ] || fail "$what: no window"
+    # The field is drawn from the pictures: ground tiles, not the plain grey.
+    for ((i = 0; i < 20; ++i)); do
+        sleep 0.5
+        import -window "$window" "$e2e_work/shot.png" 2>/dev/null || continue
+        /usr/bin/python3 - "$e2e_work/shot.png" <<'PY' 2>"$e2e_work/why" && break
+import sys
+from PIL import Image
+image = Image.open(sys.argv[1]).convert("RGB")
+pixels = list(image.getdata())
+grey = sum(1 for p in pixels if p == (128, 128, 128))
+if grey > len(pixels) // 10 or len(set(pixels)) < 16:
+    sys.exit(f"no field drawn: {grey} grey pixels, {len(set(pixels))} colours")
+PY
+    done
+    [ "$i" -lt 20 ] || fail "$what: $(cat "$e2e_work/why")"
+    close_game_quietly "$what" "$window"
+    [ -f "$data/score.dat" ] || fail "$what: no score.dat in $data"
+    [ "$(stat -c %s "$data/score.dat")" = 60 ] || fail "$what: score.dat is not 60 bytes"
+    [ -z "$(ls -A "$here")" ] || fail "$what: wrote in the working folder: $(ls -A "$here")"
+    find "$prefix" -printf '%P %s %T@\n' | sort >"$e2e_work/prefix.after"
+    cmp -s "$e2e_work/prefix.before" "$e2e_work/prefix.after" ||
+        fail "$what: the install prefix changed: $(diff "$e2e_work/prefix.before" "$e2e_work/prefix.after")"
+}
+
+home="$e2e_work/a home"
+mkdir "$home"
+run_installed "fresh HOME" "$home/.local/share/vantrelle" HOME="$home"
+[ -z "$(find "$home" -type f ! -path "$home/.local/share/vantrelle/score.dat")" ] ||
+    fail "fresh HOME: files other than score.dat: $(find "$home" -type f)"
+xdg="$e2e_work/x d g/data"
+run_installed "XDG_DATA_HOME" "$xdg/vantrelle" HOME="$home" XDG_DATA_HOME="$xdg"
+echo "$e2e_name: ok"
+exit 0
