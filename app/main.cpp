@@ -60,7 +60,7 @@ int main(int argc, char** argv) {
     }
 
     placeGameFiles();
-    auto backend = platform::makeSdlBackend();
+    auto backend = platform::makeSdlBackend({options.scale, options.fullscreen});
     platform::useBackend(backend.get());
     const int status = runGame();
     // The status stays the one a failed start has always had.

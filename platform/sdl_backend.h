@@ -8,7 +8,16 @@
 
 namespace platform {
 
-std::unique_ptr<Backend> makeSdlBackend();
+// How the game's picture reaches the screen. At scale 1 in a window it is
+// drawn straight into the window; otherwise it is drawn at its own size and
+// enlarged by a whole factor with nearest-neighbour sampling, and the mouse
+// is mapped back to the game's pixels.
+struct Presentation {
+    int scale = 1;            // the window is scale times the game's size
+    bool fullscreen = false;  // the desktop's size; the largest whole factor
+};
+
+std::unique_ptr<Backend> makeSdlBackend(Presentation presentation = {});
 
 // Why the window backend's last start failed, in a few words; "" if it did not.
 const char* sdlStartFailure();

@@ -2,6 +2,16 @@
 #include "platform/sdl_internal.h"
 
 namespace platform {
+namespace {
+
+// Window pixels to game pixels: rounds toward minus infinity, so that a
+// point left of or above the picture stays outside it.
+int toGame(int window, int offset, int factor) {
+    const int d = window - offset;
+    return (d >= 0 ? d : d - (factor - 1)) / factor;
+}
+
+}  // namespace
 
 int SdlBackend::mouseButtons() {
     if (window_ == nullptr) return 0;
@@ -27,8 +37,8 @@ void SdlBackend::mousePosition(int& x, int& y) {
             lastY_ = globalY - windowY;
         }
     }
-    x = lastX_;
-    y = lastY_;
+    x = toGame(lastX_, offsetX_, factor_);
+    y = toGame(lastY_, offsetY_, factor_);
 }
 
 }  // namespace platform

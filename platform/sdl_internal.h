@@ -10,6 +10,7 @@
 
 #include "platform/backend.h"
 #include "platform/pacing.h"
+#include "platform/sdl_backend.h"
 
 namespace platform {
 
@@ -35,6 +36,7 @@ struct Glyph {
 
 class SdlBackend final : public Backend {
 public:
+    explicit SdlBackend(Presentation presentation) : presentation_(presentation) {}
     ~SdlBackend() override { close(); }
 
     bool open(const WindowSpec& window) override;
@@ -61,6 +63,8 @@ public:
 
 private:
     bool createRenderer();
+    bool createCanvas(int width, int height);
+    void showCanvas();
     void closeWindow();
     void enterQuitState();
     bool active() const;
@@ -78,6 +82,13 @@ private:
     SDL_Renderer* renderer_ = nullptr;
     Pacer pacer_;
     int lastX_ = 0, lastY_ = 0;
+
+    // Scaled or full screen: the game draws into canvas_, which present()
+    // enlarges by factor_ with its top-left corner at the offset.
+    Presentation presentation_;
+    SDL_Texture* canvas_ = nullptr;
+    int factor_ = 1;
+    int offsetX_ = 0, offsetY_ = 0;
 
     std::vector<Sheet> sheets_;
     TTF_Font* fonts_[kMaxFonts + 1] = {};

@@ -1,5 +1,6 @@
 // The SDL2 backend's window: start-up and teardown, presents paced to the
 // display, and the message pump.
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -67,7 +68,9 @@ void preferSoftwareRenderer() {
 
 }  // namespace
 
-std::unique_ptr<Backend> makeSdlBackend() { return std::make_unique<SdlBackend>(); }
+std::unique_ptr<Backend> makeSdlBackend(Presentation presentation) {
+    return std::make_unique<SdlBackend>(presentation);
+}
 
 const char* sdlStartFailure() { return startFailure; }
 
@@ -115,9 +118,22 @@ bool SdlBackend::open(const WindowSpec& window) {
 
     // Not resizable: SDL then fixes the size hints, and window managers leave
     // only close and minimise.
+    int width = window.width * presentation_.scale;
+    int height = window.height * presentation_.scale;
+    Uint32 mode = 0;
+    SDL_DisplayMode desktop{};
+    if (presentation_.fullscreen && SDL_GetDesktopDisplayMode(0, &desktop) == 0) {
+        // The desktop's size as well as the flag: with no window manager to
+        // honour the flag, the window still covers the screen.
+        width = desktop.w;
+        height = desktop.h;
+        mode = SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_BORDERLESS;
+    }
     window_ = SDL_CreateWindow(window.caption, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                               window.width, window.height, SDL_WINDOW_SHOWN);
-    if (window_ == nullptr || !createRenderer()) {
+                               width, height, SDL_WINDOW_SHOWN | mode);
+    const bool enlarged = presentation_.fullscreen || presentation_.scale != 1;
+    if (window_ == nullptr || !createRenderer() ||
+        (enlarged && !createCanvas(window.width, window.height))) {
         failToStart("cannot open the window", SDL_GetError());
         close();
         return false;
@@ -154,12 +170,44 @@ bool SdlBackend::createRenderer() {
     return true;
 }
 
+bool SdlBackend::createCanvas(int width, int height) {
+    canvas_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
+                                width, height);
+    if (canvas_ == nullptr || SDL_SetTextureScaleMode(canvas_, SDL_ScaleModeNearest) != 0 ||
+        SDL_SetRenderTarget(renderer_, canvas_) != 0) {
+        return false;
+    }
+    factor_ = presentation_.scale;
+    return true;
+}
+
+// The canvas, enlarged, on black; then the game draws into it again. The
+// layout is taken afresh each frame: a window manager may size a full-screen
+// window only after it is shown.
+void SdlBackend::showCanvas() {
+    SDL_SetRenderTarget(renderer_, nullptr);
+    int width = 0, height = 0, outputWidth = 0, outputHeight = 0;
+    SDL_QueryTexture(canvas_, nullptr, nullptr, &width, &height);
+    if (SDL_GetRendererOutputSize(renderer_, &outputWidth, &outputHeight) == 0) {
+        if (presentation_.fullscreen) {
+            factor_ = std::max(std::min(outputWidth / width, outputHeight / height), 1);
+        }
+        offsetX_ = (outputWidth - width * factor_) / 2;
+        offsetY_ = (outputHeight - height * factor_) / 2;
+    }
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_RenderClear(renderer_);
+    const SDL_Rect target{offsetX_, offsetY_, width * factor_, height * factor_};
+    SDL_RenderCopy(renderer_, canvas_, nullptr, &target);
+}
+
 // What the window owns; sheets keep their numbers with no texture behind them.
 void SdlBackend::closeWindow() {
     for (Glyph& g : glyphs_) g = Glyph{};
     glyphCount_ = 0;
     for (Sheet& sheet : sheets_) sheet = Sheet{};
     // Textures go with their renderer.
+    canvas_ = nullptr;
     if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
     renderer_ = nullptr;
     if (window_ != nullptr) SDL_DestroyWindow(window_);
@@ -197,7 +245,9 @@ int SdlBackend::present() {
 void SdlBackend::pace() {
     const Nanos wait = beforePresent(pacer_, monotonicNow());
     if (wait != 0) sleepUntil(wait);
+    if (canvas_ != nullptr) showCanvas();
     SDL_RenderPresent(renderer_);
+    if (canvas_ != nullptr) SDL_SetRenderTarget(renderer_, canvas_);
     const AfterPresent after = afterPresent(pacer_, monotonicNow());
     if (after.sleepUntil != 0) sleepUntil(after.sleepUntil);
     if (after.stopVsync) SDL_RenderSetVSync(renderer_, 0);

@@ -31,14 +31,16 @@ need() {
     done
 }
 
-# Starts Xvfb on a display number it picks itself and exports DISPLAY.
+# Starts Xvfb on a display number it picks itself and exports DISPLAY; $1,
+# when given, is the screen as WIDTHxHEIGHTxDEPTH.
 # -noreset: otherwise the server resets whenever its last client leaves and
 # the pointer jumps back between xdotool calls.
 start_xvfb() {
+    local screen=${1:-1024x768x24}
     need Xvfb
     local fifo="$e2e_work/displayfd"
     mkfifo "$fifo"
-    Xvfb -displayfd 3 -screen 0 1024x768x24 -noreset -nolisten tcp \
+    Xvfb -displayfd 3 -screen 0 "$screen" -noreset -nolisten tcp \
         3>"$fifo" >"$e2e_work/xvfb.log" 2>&1 &
     e2e_xvfb_pid=$!
     local number=""
