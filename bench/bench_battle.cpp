@@ -1,7 +1,6 @@
 // The logic of the battle frame, without pump, input or drawing.
 #include <benchmark/benchmark.h>
 
-#include "engine/frame.h"
 #include "play/battle.h"
 #include "play/combat.h"
 #include "play/play_state.h"
@@ -42,14 +41,13 @@ PlayState worstCase() {
 
 void BM_WorstCaseFrame(benchmark::State& bench) {
     platform::seedRandom(1U);
-    inputTracker = {};
     const PlayState start = worstCase();
     PlayState state = start;
-    MoveTarget target = kStartTarget;
+    Battle battle = startBattle();
     for (auto _ : bench) {
         // From the same full field every time, so nothing springs or dies away.
         state = start;
-        advanceBattleFrame(state, target);
+        advanceBattleFrame(state, battle, BattleInput{});
         benchmark::DoNotOptimize(state);
     }
 }
@@ -68,7 +66,6 @@ BENCHMARK(BM_CopyFieldOnly);
 // A whole battle from a fresh set-up with a dozen towers and a few traps;
 // no input, so the player stands still.
 void BM_WholeBattle(benchmark::State& bench) {
-    inputTracker = {};
     int slain = 0;
     for (auto _ : bench) {
         platform::seedRandom(12345U);
@@ -88,8 +85,8 @@ void BM_WholeBattle(benchmark::State& bench) {
             state.traps[t][0].placed = true;
         }
         state.player.attack = 5;
-        MoveTarget target = kStartTarget;
-        for (int f = 0; f < kBattleFrames; ++f) advanceBattleFrame(state, target);
+        Battle battle = startBattle();
+        for (int f = 0; f < kBattleFrames; ++f) advanceBattleFrame(state, battle, BattleInput{});
         slain = state.player.enemiesSlain;
         benchmark::DoNotOptimize(state);
     }

@@ -33,12 +33,22 @@ void spawnEnemy(PlayState& state) {
     }
 }
 
-void updateMoveTarget(MoveTarget& target) {
-    if (!mouseClicked(platform::kMouseRight)) return;
-    int x = 0;
-    int y = 0;
-    platform::mousePosition(&x, &y);
-    target = {x, y};
+Battle startBattle() {
+    Battle battle = {};
+    battle.target = {static_cast<int>(kPlayerStartX), static_cast<int>(kPlayerStartY)};
+    return battle;
+}
+
+BattleInput readBattleInput() {
+    BattleInput input = {};
+    input.moveClicked = mouseClicked(platform::kMouseRight);
+    if (input.moveClicked) platform::mousePosition(&input.mouseX, &input.mouseY);
+    input.strikeClicked = mouseClicked(platform::kMouseLeft);
+    return input;
+}
+
+void updateMoveTarget(MoveTarget& target, const BattleInput& input) {
+    if (input.moveClicked) target = {input.mouseX, input.mouseY};
 }
 
 void movePlayer(Player& player, const MoveTarget& target) {
@@ -63,9 +73,9 @@ void updateFacing(Player& player, const MoveTarget& target) {
     const std::int64_t dxi = std::int64_t{target.x} - static_cast<int>(player.x);
     // A tie between the axes faces sideways.
     if (std::llabs(dyi) > std::llabs(dxi)) {
-        player.facing = dyi > 0 ? 0 : 2;
+        player.facing = dyi > 0 ? kFacingDown : kFacingUp;
     } else {
-        player.facing = dxi > 0 ? 1 : 3;
+        player.facing = dxi > 0 ? kFacingRight : kFacingLeft;
     }
 }
 
@@ -86,53 +96,53 @@ void moveEnemies(PlayState& state) {
     }
 }
 
-void updateTowers(PlayState& state) {
-    hitMarkers.count = 0;
+void updateTowers(PlayState& state, HitMarkers& markers) {
+    markers.count = 0;
     for (int k = 0; k < kTowerKinds; ++k) {
         for (int s = 0; s < kSlotsPerKind; ++s) {
             Tower& tower = state.towers[k][s];
             if (!tower.placed) continue;
-            if (k == 5) {
-                updateTower(tower, state.enemies[0], state.player, s);
+            if (k == kSupportTower) {
+                updateSupportTower(tower, state.player, s);
                 continue;
             }
             for (Enemy& enemy : state.enemies) {
-                if (enemy.alive) updateTower(tower, enemy, state.player, 0);
+                if (enemy.alive) updateTowerAgainstEnemy(tower, enemy, markers);
             }
         }
     }
 }
 
-void updatePlayerStrikes(PlayState& state) {
+void updatePlayerStrikes(PlayState& state, bool strikeClicked) {
     for (Enemy& enemy : state.enemies) {
-        if (enemy.alive) updatePlayerStrike(state.player, enemy);
+        if (enemy.alive) updatePlayerStrike(state.player, enemy, strikeClicked);
     }
 }
 
-void runCombat(PlayState& state) {
-    updateTowers(state);
+void runCombat(PlayState& state, HitMarkers& markers, bool strikeClicked) {
+    updateTowers(state, markers);
     updateTraps(state);
-    updatePlayerStrikes(state);
+    updatePlayerStrikes(state, strikeClicked);
     updateContact(state);
     settleEnemies(state);
 }
 
-void advanceBattleFrame(PlayState& state, MoveTarget& target) {
+void advanceBattleFrame(PlayState& state, Battle& battle, const BattleInput& input) {
     spawnEnemy(state);
-    updateMoveTarget(target);
-    movePlayer(state.player, target);
-    updateFacing(state.player, target);
+    updateMoveTarget(battle.target, input);
+    movePlayer(state.player, battle.target);
+    updateFacing(state.player, battle.target);
     moveEnemies(state);
-    runCombat(state);
+    runCombat(state, battle.hitMarkers, input.strikeClicked);
 }
 
 void runBattlePhase(PlayState& state) {
     state.player.attack = kPlayerAttack;
-    MoveTarget target = kStartTarget;
+    Battle battle = startBattle();
     for (int frame = 0; frame < kBattleFrames; ++frame) {
         if (!pumpFrame()) return;
         pollInput();
-        advanceBattleFrame(state, target);
-        drawBattleScene(state);
+        advanceBattleFrame(state, battle, readBattleInput());
+        drawBattleScene(state, battle.hitMarkers);
     }
 }

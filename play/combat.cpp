@@ -1,29 +1,24 @@
 #include "play/combat.h"
 
-#include "engine/frame.h"
-#include "platform/platform.h"
-
-HitMarkers hitMarkers = {};
-
 namespace {
 
-void addHitMarker(const Enemy& enemy) {
-    if (hitMarkers.count >= HitMarkers::kCapacity) return;
-    hitMarkers.x[hitMarkers.count] = static_cast<int>(enemy.x);
-    hitMarkers.y[hitMarkers.count] = static_cast<int>(enemy.y);
-    ++hitMarkers.count;
+void addHitMarker(HitMarkers& markers, const Enemy& enemy) {
+    if (markers.count >= HitMarkers::kCapacity) return;
+    markers.x[markers.count] = static_cast<int>(enemy.x);
+    markers.y[markers.count] = static_cast<int>(enemy.y);
+    ++markers.count;
 }
 
 // Plain and slowing towers: fire when ready, then reload for 150 calls.
-void updateReloadingTower(Tower& tower, Enemy& enemy) {
+void updateReloadingTower(Tower& tower, Enemy& enemy, HitMarkers& markers) {
     const float d = squaredDistance(tower.x, tower.y, enemy.x, enemy.y);
     if (d < kTowerRangeSq && tower.reloadTimer == 0) {
         enemy.hp -= tower.damage;
         tower.reloadTimer = 1;
-        if (tower.kind == 4) {
+        if (tower.kind == kSlowingTower) {
             enemy.slowTimer = 1;
         } else {
-            addHitMarker(enemy);
+            addHitMarker(markers, enemy);
         }
         return;
     }
@@ -36,15 +31,15 @@ void updateReloadingTower(Tower& tower, Enemy& enemy) {
 
 }  // namespace
 
-void updateTower(Tower& tower, Enemy& enemy, Player& player, int slot) {
+void updateTowerAgainstEnemy(Tower& tower, Enemy& enemy, HitMarkers& markers) {
     switch (tower.kind) {
-    case 0:
-    case 1:
-    case 2:
-    case 4:
-        updateReloadingTower(tower, enemy);
+    case kPlainTowerLight:
+    case kPlainTowerMedium:
+    case kPlainTowerHeavy:
+    case kSlowingTower:
+        updateReloadingTower(tower, enemy, markers);
         break;
-    case 3:
+    case kCyclingTower:
         // Only the call that finds the counter at 0 may hit; a miss is lost.
         if (squaredDistance(tower.x, tower.y, enemy.x, enemy.y) < kTowerRangeSq &&
             tower.reloadTimer == 0) {
@@ -53,15 +48,15 @@ void updateTower(Tower& tower, Enemy& enemy, Player& player, int slot) {
         ++tower.reloadTimer;
         if (tower.reloadTimer == kCyclingPeriod) tower.reloadTimer = 0;
         break;
-    case 5:
-        if (slot >= 0 && slot < kSlotsPerKind) {
-            player.supportFlags[slot] =
-                squaredDistance(tower.x, tower.y, player.x, player.y) < kTowerRangeSq;
-        }
-        break;
     default:
         break;
     }
+}
+
+void updateSupportTower(const Tower& tower, Player& player, int slot) {
+    if (slot < 0 || slot >= kSlotsPerKind) return;
+    player.supportFlags[slot] =
+        squaredDistance(tower.x, tower.y, player.x, player.y) < kTowerRangeSq;
 }
 
 void updateTraps(PlayState& state) {
@@ -72,7 +67,7 @@ void updateTraps(PlayState& state) {
             for (Enemy& enemy : state.enemies) {
                 if (!enemy.alive) continue;
                 if (squaredDistance(trap.x, trap.y, enemy.x, enemy.y) < kTrapRadiusSq) {
-                    enemy.stunTimer = kTrapStunStart[k];
+                    enemy.stunTimer = kTrapCatalogue[k].stunStart;
                     trap.placed = false;
                 }
             }
@@ -80,7 +75,7 @@ void updateTraps(PlayState& state) {
     }
 }
 
-void updatePlayerStrike(Player& player, Enemy& enemy) {
+void updatePlayerStrike(Player& player, Enemy& enemy, bool strikeClicked) {
     if (!player.sighted) {
         ++player.blindTimer;
         if (player.blindTimer == kBlindLimit) {
@@ -90,7 +85,7 @@ void updatePlayerStrike(Player& player, Enemy& enemy) {
         return;
     }
     if (squaredDistance(enemy.x, enemy.y, player.x, player.y) < kStrikeReachSq &&
-        player.attackCooldown == 0 && mouseClicked(platform::kMouseLeft)) {
+        player.attackCooldown == 0 && strikeClicked) {
         player.hitEffectX = static_cast<int>(enemy.x);
         player.hitEffectY = static_cast<int>(enemy.y);
         bool supported = false;

@@ -13,8 +13,6 @@ struct HitMarkers {
     int y[kCapacity];
 };
 
-extern HitMarkers hitMarkers;
-
 // Squared radii, compared strictly: a distance exactly on the radius is out.
 inline constexpr float kTowerRangeSq = 16900.0f;   // 130 px
 inline constexpr float kTrapRadiusSq = 1024.0f;    // 32 px
@@ -33,9 +31,6 @@ inline constexpr int kBlindLimit = 120;      // raise, then test
 inline constexpr int kSupportBonus = 10;
 inline constexpr int kStrikeKillBonus = 500;
 
-// The hold each trap kind starts an enemy's stunTimer at.
-inline constexpr int kTrapStunStart[kTrapKinds] = {90, 60, 1};
-
 // (ax - bx)^2 + (ay - by)^2, every operation rounded to float.
 inline float squaredDistance(float ax, float ay, float bx, float by) {
     const float dx = ax - bx;
@@ -45,14 +40,18 @@ inline float squaredDistance(float ax, float ay, float bx, float by) {
     return dx2 + dy2;
 }
 
-// One tower against one enemy (kinds 0..4, `slot` unused), or the support
-// tower of `slot` against the player (kind 5, `enemy` unused). Counters
-// advance per call, not per frame.
-void updateTower(Tower& tower, Enemy& enemy, Player& player, int slot);
+// One plain, cycling or slowing tower against one enemy; the hits plain
+// towers make are added to `markers`. Counters advance per call, not per
+// frame.
+void updateTowerAgainstEnemy(Tower& tower, Enemy& enemy, HitMarkers& markers);
+// The support tower of `slot` sets that slot's support flag while the player
+// stands in its range.
+void updateSupportTower(const Tower& tower, Player& player, int slot);
 // Every placed trap against every alive enemy; a trap springs once.
 void updateTraps(PlayState& state);
-// The player's strike at one alive enemy, and the recovery from blindness.
-void updatePlayerStrike(Player& player, Enemy& enemy);
+// The player's strike at one alive enemy (`strikeClicked`: the left button
+// went down this frame), and the recovery from blindness.
+void updatePlayerStrike(Player& player, Enemy& enemy, bool strikeClicked);
 // Alive enemies touching the player blind it.
 void updateContact(PlayState& state);
 // Frees slain enemies (paying their reward) and escaped ones.

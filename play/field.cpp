@@ -1,7 +1,6 @@
 #include "play/field.h"
 
 #include "engine/sprites.h"
-#include "play/combat.h"
 #include "platform/platform.h"
 
 namespace {
@@ -14,7 +13,7 @@ constexpr int kEnemyTicksPerFrame = 35;
 constexpr int kEnemyFrames = 4;
 constexpr int kPlayerTicksPerFrame = 40;
 constexpr int kPlayerFrames = 3;
-// Each tower kind and each player facing owns four tiles of its sheet.
+// Each player facing owns four tiles of its sheet.
 constexpr int kTilesPerRow = 4;
 constexpr double kHitMarkerScale = 3.0;
 
@@ -37,7 +36,8 @@ void drawTowers(Tower (&towers)[kTowerKinds][kSlotsPerKind]) {
         for (Tower& tower : kind) {
             if (!tower.placed) continue;
             const int frame = (tower.animTick / kTowerTicksPerFrame) % kTowerFrames;
-            drawSprite(tower.x, tower.y, spriteBank.towerTiles[tower.kind * kTilesPerRow + frame]);
+            const int tile = kTowerCatalogue[tower.kind].firstTile + frame;
+            drawSprite(tower.x, tower.y, spriteBank.towerTiles[tile]);
             // A new tower shows its first frame for a full 45 draws.
             ++tower.animTick;
         }
@@ -49,7 +49,7 @@ void drawTraps(const Trap (&traps)[kTrapKinds][kSlotsPerKind]) {
         for (const Trap& trap : traps[k]) {
             if (!trap.placed) continue;
             platform::drawImageCentred(static_cast<int>(trap.x), static_cast<int>(trap.y), 1.0,
-                                       spriteBank.trapTiles[k], true);
+                                       spriteBank.trapTiles[kTrapCatalogue[k].tile], true);
         }
     }
 }
@@ -59,24 +59,22 @@ void drawMoney(const Player& player) {
                                         "Money %6d", player.money);
 }
 
-void drawHitMarkers() {
-    const int count = hitMarkers.count < HitMarkers::kCapacity ? hitMarkers.count
-                                                               : HitMarkers::kCapacity;
+void drawHitMarkers(const HitMarkers& markers) {
+    const int count = markers.count < HitMarkers::kCapacity ? markers.count
+                                                            : HitMarkers::kCapacity;
     for (int i = 0; i < count; ++i) {
-        platform::drawImageCentred(hitMarkers.x[i], hitMarkers.y[i], kHitMarkerScale,
+        platform::drawImageCentred(markers.x[i], markers.y[i], kHitMarkerScale,
                                    spriteBank.hitMarkerTiles[0], true);
     }
 }
 
 }  // namespace
 
-void drawField(Tower (&towers)[kTowerKinds][kSlotsPerKind],
-               const Trap (&traps)[kTrapKinds][kSlotsPerKind], bool hideMoney,
-               const Player& player) {
-    drawGround(playState.groundMap);
-    drawTowers(towers);
-    drawTraps(traps);
-    if (!hideMoney) drawMoney(player);
+void drawField(PlayState& state, bool hideMoney) {
+    drawGround(state.groundMap);
+    drawTowers(state.towers);
+    drawTraps(state.traps);
+    if (!hideMoney) drawMoney(state.player);
 }
 
 void drawPlayer(Player& player) {
@@ -104,7 +102,7 @@ void drawEnemies(Enemy (&enemies)[kEnemySlots]) {
     }
 }
 
-void drawBattleScene(PlayState& state) {
+void drawBattleScene(PlayState& state, const HitMarkers& markers) {
     drawGround(state.groundMap);
     // The player is drawn three times a frame, so it walks three times as fast
     // as on the result screen and lies over everything but the read-outs.
@@ -113,7 +111,7 @@ void drawBattleScene(PlayState& state) {
     drawPlayer(state.player);
     drawTowers(state.towers);
     drawTraps(state.traps);
-    drawHitMarkers();
+    drawHitMarkers(markers);
     drawPlayer(state.player);
     drawMoney(state.player);
     platform::drawFormattedTextWithFont(0, 40, platform::colourOf(255, 255, 255),

@@ -61,9 +61,7 @@ Answer askYesNo(const char* question, int questionX, int mouseX, int mouseY) {
     return Answer::none;
 }
 
-void drawPlacementField(PlayState& state) {
-    drawField(state.towers, state.traps, false, state.player);
-}
+void drawPlacementField(PlayState& state) { drawField(state, false); }
 
 // Only yes or no leaves this dialog; a right click does nothing here.
 void runEndPhaseDialog(PlayState& state, bool& endRequested) {
@@ -87,9 +85,10 @@ void runEndPhaseDialog(PlayState& state, bool& endRequested) {
 // The money test comes first: with too little money the player hears about
 // the money even when every slot of the kind is taken.
 template <typename Slot>
-void buy(Slot (&slots)[kSlotsPerKind], Player& player, int x, int y) {
+void buy(PlayState& state, Slot (&slots)[kSlotsPerKind], int x, int y) {
+    Player& player = state.player;
     if (player.money < slots[0].cost) {
-        showNotice(kMoneyNotice, kMoneyNoticeX);
+        showNotice(state, kMoneyNotice, kMoneyNoticeX);
         return;
     }
     for (Slot& slot : slots) {
@@ -99,19 +98,19 @@ void buy(Slot (&slots)[kSlotsPerKind], Player& player, int x, int y) {
         slot.y = static_cast<float>(y);
         slot.placed = true;
         player.money -= slot.cost;
-        showNotice(kBuiltNotice, kBuiltNoticeX);
+        showNotice(state, kBuiltNotice, kBuiltNoticeX);
         return;
     }
-    showNotice(kFullNotice, kFullNoticeX);
+    showNotice(state, kFullNotice, kFullNoticeX);
 }
 
 void runBuildChoice(PlayState& state, int x, int y) {
     const int cell = chooseBuildCell();
     if (cell < 0) return;
     if (cell < kTowerKinds) {
-        buy(state.towers[cell], state.player, x, y);
+        buy(state, state.towers[cell], x, y);
     } else {
-        buy(state.traps[cell - kTowerKinds], state.player, x, y);
+        buy(state, state.traps[cell - kTowerKinds], x, y);
     }
 }
 
@@ -172,10 +171,10 @@ int chooseBuildCell() {
     return -1;
 }
 
-void showNotice(const char* message, int x) {
+void showNotice(PlayState& state, const char* message, int x) {
     while (pumpFrame()) {
         pollInput();
-        drawPlacementField(playState);
+        drawPlacementField(state);
         drawPrompt(x, kQuestionY, message);
         if (mouseClicked(platform::kMouseRight)) return;
     }

@@ -5,7 +5,7 @@
 PlayState playState = {};
 
 void emptyEnemySlot(Enemy& enemy) {
-    enemy.hp = kEmptyEnemyHp;
+    enemy.hp = kEnemyStartHp;
     enemy.reward = kEnemyReward;
     enemy.stunTimer = 0;
     enemy.animTick = 0;
@@ -27,7 +27,7 @@ void setUpPlayState(PlayState& state) {
     }
 
     Player& player = state.player;
-    player.facing = 2;
+    player.facing = kFacingUp;
     player.x = kPlayerStartX;
     player.y = kPlayerStartY;
     player.money = kStartingMoney;
@@ -43,14 +43,13 @@ void setUpPlayState(PlayState& state) {
     for (int k = 0; k < kTowerKinds; ++k) {
         for (Tower& tower : state.towers[k]) {
             tower.kind = k;
-            // The last three kinds share one price and damage.
-            tower.cost = k >= 3 ? 1000 : 500 * (k + 1);
-            tower.damage = k >= 3 ? 10 : 15 * (k + 1);
+            tower.cost = kTowerCatalogue[k].cost;
+            tower.damage = kTowerCatalogue[k].damage;
         }
     }
     for (int t = 0; t < kTrapKinds; ++t) {
         for (Trap& trap : state.traps[t]) {
-            trap.cost = 100 * (t + 1);
+            trap.cost = kTrapCatalogue[t].cost;
             trap.kind = t;
         }
     }

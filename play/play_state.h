@@ -4,6 +4,22 @@
 
 #include <cstdint>
 
+// Which way the player walks, choosing its row of tiles.
+enum Facing : std::int32_t { kFacingDown, kFacingRight, kFacingUp, kFacingLeft };
+
+// Tower kinds, in the order of the tower rows of PlayState and of the sheet.
+enum TowerKind : std::int32_t {
+    kPlainTowerLight,   // plain towers hit in range when reloaded
+    kPlainTowerMedium,
+    kPlainTowerHeavy,
+    kCyclingTower,      // hits only when its cycle comes round
+    kSlowingTower,      // a plain tower whose hit slows the enemy
+    kSupportTower,      // strengthens the player's strike nearby
+};
+
+// Trap kinds, by how long they hold an enemy.
+enum TrapKind : std::int32_t { kTrapShortHold, kTrapMediumHold, kTrapLongHold };
+
 struct Player {
     float x;
     float y;
@@ -12,7 +28,7 @@ struct Player {
     std::int32_t attackCooldown;
     std::int32_t blindTimer;
     std::int32_t enemiesSlain;
-    std::int32_t facing;  // 0 down, 1 right, 2 up, 3 left
+    std::int32_t facing;  // a Facing
     std::int32_t animTick;
     std::int32_t hitEffectX;
     std::int32_t hitEffectY;
@@ -26,7 +42,7 @@ struct Tower {
     std::int32_t cost;
     std::int32_t reloadTimer;
     std::int32_t animTick;
-    std::int32_t kind;
+    std::int32_t kind;  // a TowerKind, equal to the slot's row
     float x;
     float y;
     bool placed;
@@ -36,7 +52,7 @@ struct Trap {
     float x;
     float y;
     std::int32_t cost;
-    std::int32_t kind;
+    std::int32_t kind;  // a TrapKind, equal to the slot's row
     bool placed;
 };
 
@@ -65,6 +81,33 @@ inline constexpr int kTrapKinds = 3;
 inline constexpr int kSlotsPerKind = 5;
 inline constexpr int kEnemySlots = 50;
 
+// The catalogue of kinds: what each costs, does, and looks like. The set-up
+// writes it into every slot of the kind's row.
+struct TowerEntry {
+    std::int32_t cost;
+    std::int32_t damage;     // per hit; the support tower does not hit
+    std::int32_t firstTile;  // of towerTiles: four animation tiles from here
+};
+inline constexpr TowerEntry kTowerCatalogue[kTowerKinds] = {
+    {500, 15, 0},    // kPlainTowerLight
+    {1000, 30, 4},   // kPlainTowerMedium
+    {1500, 45, 8},   // kPlainTowerHeavy
+    {1000, 10, 12},  // kCyclingTower
+    {1000, 10, 16},  // kSlowingTower
+    {1000, 10, 20},  // kSupportTower
+};
+
+struct TrapEntry {
+    std::int32_t cost;
+    std::int32_t stunStart;  // where a caught enemy's stunTimer starts
+    std::int32_t tile;       // of trapTiles
+};
+inline constexpr TrapEntry kTrapCatalogue[kTrapKinds] = {
+    {100, 90, 0},  // kTrapShortHold: held 90 frames
+    {200, 60, 1},  // kTrapMediumHold: 120 frames
+    {300, 1, 2},   // kTrapLongHold: 179 frames
+};
+
 struct PlayState {
     Player player;
     Tower towers[kTowerKinds][kSlotsPerKind];
@@ -77,7 +120,7 @@ struct PlayState {
 extern PlayState playState;
 
 inline constexpr std::int32_t kStartingMoney = 5000;
-inline constexpr std::int32_t kEmptyEnemyHp = 100;
+inline constexpr std::int32_t kEnemyStartHp = 100;
 inline constexpr std::int32_t kEnemyReward = 500;
 inline constexpr float kPlayerStartX = 420.0f;
 inline constexpr float kPlayerStartY = 340.0f;

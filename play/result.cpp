@@ -10,7 +10,7 @@ void runResultScreen(PlayState& state) {
     // Nothing moves here: only the draws advance the animation counters.
     while (pumpFrame()) {
         pollInput();
-        drawField(state.towers, state.traps, true, state.player);
+        drawField(state, true);
         drawPlayer(state.player);
         drawEnemies(state.enemies);
         platform::drawFormattedTextWithFont(370, 40, platform::colourOf(255, 255, 255),

@@ -1,22 +1,26 @@
 #!/bin/bash
-# Folders depend one way: each may include only itself and the folders below it.
+# Folders depend one way: each includes only itself and the folders below it.
 #   app -> play -> scores -> engine -> platform
+# The combat rules take their input as arguments and
+#   include nothing of the frame loop or the platform.
 # Usage: layering.sh SOURCE_DIR
 set -u
 cd "$1" || exit 1
-layers=(platform engine scores play app)
-rank() { local i; for i in "${!layers[@]}"; do [ "${layers[$i]}" = "$1" ] && echo "$i"; done; }
+declare -A rank=([platform]=0 [engine]=1 [scores]=2 [play]=3 [app]=4)
 bad=0
-for folder in "${layers[@]}"; do
-    own=$(rank "$folder")
-    while IFS=: read -r file _ include; do
-        used=$(sed -E 's/.*#include "([a-z_]+)\/.*/\1/' <<<"$include")
-        other=$(rank "$used")
-        if [ -n "$other" ] && [ "$other" -gt "$own" ]; then
-            echo "layering: FAIL: $file includes $used/, which sits above $folder/" >&2
-            bad=1
-        fi
-    done < <(grep -n '#include "' "$folder"/*.h "$folder"/*.cpp)
-done
+while IFS=: read -r file _ line; do
+    from=${file%%/*}
+    [[ $line =~ \#include\ \"([a-z_]+)/ ]] || continue
+    to=${BASH_REMATCH[1]}
+    [ -n "${rank[$to]:-}" ] && [ "$to" != "$from" ] || continue
+    if [ "${rank[$to]}" -ge "${rank[$from]}" ]; then
+        echo "layering: FAIL: $file includes $to/, which does not sit below $from/" >&2
+        bad=1
+    fi
+done < <(grep -n '#include "[a-z_]*/' platform/* engine/* scores/* play/* app/*)
+if grep -n '#include "\(engine\|platform\)/' play/combat.h play/combat.cpp >&2; then
+    echo "layering: FAIL: the combat rules include the frame loop or the platform" >&2
+    bad=1
+fi
 [ $bad -eq 0 ] && echo "layering: ok"
 exit $bad

@@ -94,11 +94,11 @@ TEST(PlayerWalk, OnlyAFreshRightClickMovesTheTarget) {
     test::Harness h({{0, 10, 10, 1}, {R, 600, 200, 1}, {R, 100, 100, 1}, {L, 50, 60, 1},
                      {R | L, 700, 500, 1}});
     const MoveTarget expected[] = {{420, 340}, {600, 200}, {600, 200}, {600, 200}, {700, 500}};
-    MoveTarget target = kStartTarget;
+    MoveTarget target = startBattle().target;
     for (const MoveTarget& e : expected) {
         ASSERT_TRUE(pumpFrame());
         pollInput();
-        updateMoveTarget(target);
+        updateMoveTarget(target, readBattleInput());
         EXPECT_EQ(target.x, e.x);
         EXPECT_EQ(target.y, e.y);
     }
@@ -196,16 +196,16 @@ TEST(EnemyWalk, SlowsFor119FramesAndAHoldPausesTheSlow) {
 // --- The phase on the recording backend ---
 
 // A battle after a fresh set-up, on `script`.
-struct Battle {
+struct BattleRun {
     test::Harness harness;
-    explicit Battle(std::vector<platform::ScriptEntry> script, std::uint32_t seed = 7U)
+    explicit BattleRun(std::vector<platform::ScriptEntry> script, std::uint32_t seed = 7U)
         : harness(std::move(script), seed) {
         setUpPlayState(playState);
     }
 };
 
 TEST(BattlePhase, ClosingTheWindowEndsItAtOnce) {
-    Battle battle({{0, 0, 0, 100}});
+    BattleRun battle({{0, 0, 0, 100}});
     playState.player.attack = 0;
     playState.enemies[0] = enemyAt(0.0f, 500.0f);
     runBattlePhase(playState);
@@ -224,7 +224,7 @@ TEST(BattlePhase, SupportEndsOnTheFrameThePlayerWalksOutOfRange) {
         bool flag;
     };
     for (const Case& c : std::vector<Case>{{8, 85, true}, {9, 95, false}}) {
-        Battle battle({{R, 420, 600, 1}, {0, 420, 600, c.clickFrame - 1}, {L, 420, 600, 1}});
+        BattleRun battle({{R, 420, 600, 1}, {0, 420, 600, c.clickFrame - 1}, {L, 420, 600, 1}});
         Tower& support = playState.towers[5][2];
         support.x = 420.0f;
         support.y = 240.0f;
@@ -270,7 +270,7 @@ TEST(BattlePhase, AWholeBattleKeepsItsBooks) {
     }
 
     for (std::uint32_t seed : {11U, 4242U, 90125U}) {
-        Battle battle(script, seed);
+        BattleRun battle(script, seed);
         battle.harness.loadResources();
         ASSERT_NE(spriteBank.enemyTiles[0], platform::kNoHandle) << "Media/ is missing";
         // Towers along the enemies' way and a trap of every kind: 4600 spent.

@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "engine/frame.h"
 #include "play/battle.h"
 #include "play/combat.h"
 #include "play/play_state.h"
@@ -13,7 +12,8 @@
 
 namespace {
 
-constexpr int kLeftCounter = 2;  // inputTracker index of the left button
+// Damage per hit of each tower kind.
+constexpr int kDamage[kTowerKinds] = {15, 30, 45, 10, 10, 10};
 
 // A play state as the set-up leaves it, with nothing placed or alive.
 PlayState freshState() {
@@ -21,7 +21,7 @@ PlayState freshState() {
     for (int k = 0; k < kTowerKinds; ++k) {
         for (Tower& tower : state.towers[k]) {
             tower.kind = k;
-            tower.damage = k >= 3 ? 10 : 15 * (k + 1);
+            tower.damage = kDamage[k];
         }
     }
     for (int t = 0; t < kTrapKinds; ++t) {
@@ -40,22 +40,20 @@ using test::enemyAt;
 Tower towerAt(int kind, float x, float y) {
     Tower tower = {};
     tower.kind = kind;
-    tower.damage = kind >= 3 ? 10 : 15 * (kind + 1);
+    tower.damage = kDamage[kind];
     tower.x = x;
     tower.y = y;
     tower.placed = true;
     return tower;
 }
 
-class Combat : public ::testing::Test {
-protected:
-    void SetUp() override {
-        inputTracker = {};
-        hitMarkers = {};
-    }
-    void TearDown() override { inputTracker = {}; }
-    static void clickLeft(bool down) { inputTracker.buttonFrames[kLeftCounter] = down ? 1 : 0; }
-};
+// One tower against one enemy, its hit markers thrown away.
+void hitWith(Tower& tower, Enemy& enemy) {
+    HitMarkers markers = {};
+    updateTowerAgainstEnemy(tower, enemy, markers);
+}
+
+constexpr bool kClicked = true;
 
 // The frames of a run on which `hit` reports a hit.
 template <typename Frame>
@@ -94,9 +92,9 @@ bool reaches(const RangeCase& c) {
     }
     switch (reach) {
     case Reach::Tower: {
-        Tower tower = towerAt(0, x, y);
-        updateTower(tower, enemy, state.player, 0);
-        return enemy.hp != kEmptyEnemyHp;
+        Tower tower = towerAt(kPlainTowerLight, x, y);
+        hitWith(tower, enemy);
+        return enemy.hp != 100;
     }
     case Reach::Trap:
         state.traps[0][0].x = x;
@@ -107,10 +105,8 @@ bool reaches(const RangeCase& c) {
     case Reach::Strike:
         state.player.x = x;
         state.player.y = y;
-        inputTracker.buttonFrames[kLeftCounter] = 1;
-        updatePlayerStrike(state.player, enemy);
-        inputTracker = {};
-        return enemy.hp != kEmptyEnemyHp;
+        updatePlayerStrike(state.player, enemy, kClicked);
+        return enemy.hp != 100;
     case Reach::Contact:
         state.player.x = x;
         state.player.y = y;
@@ -120,7 +116,7 @@ bool reaches(const RangeCase& c) {
     return false;
 }
 
-TEST_F(Combat, RangesAreStrictlyInsideTheirRadius) {
+TEST(Combat, RangesAreStrictlyInsideTheirRadius) {
     const std::vector<RangeCase> cases = {
         {Reach::Tower, 130.0f, 0.0f, false},
         {Reach::Tower, -50.0f, 120.0f, false},  // 2500 + 14400
@@ -145,135 +141,110 @@ TEST_F(Combat, RangesAreStrictlyInsideTheirRadius) {
 
 // --- Towers ---
 
-TEST_F(Combat, PlainTowerHitsOneEnemyEvery151Frames) {
-    Tower tower = towerAt(1, 300.0f, 300.0f);
-    Enemy enemy = enemyAt(350.0f, 300.0f);
-    enemy.hp = 1000;
-    Player player = {};
-    const auto hits = hitFrames(500, [&] {
-        const int before = enemy.hp;
-        updateTower(tower, enemy, player, 0);
-        return enemy.hp != before;
-    });
-    EXPECT_EQ(hits, (std::vector<int>{0, 151, 302, 453}));
-    EXPECT_EQ(enemy.hp, 1000 - 4 * 30);
-}
-
-TEST_F(Combat, PlainTowerAlternatesBetweenTwoEnemiesEvery75Or76Frames) {
-    Tower tower = towerAt(0, 300.0f, 300.0f);
-    Enemy enemies[2] = {enemyAt(320.0f, 300.0f), enemyAt(280.0f, 300.0f)};
-    Player player = {};
-    std::vector<std::string> hits;
-    for (int f = 0; f < 300; ++f) {
-        for (int i = 0; i < 2; ++i) {
-            const int before = enemies[i].hp;
-            updateTower(tower, enemies[i], player, 0);
-            if (enemies[i].hp != before) hits.push_back(std::to_string(f) + ":" + std::to_string(i));
+TEST(Combat, TowerCadencesAgainstOneAndTwoEnemies) {
+    struct Case {
+        const char* name;
+        int kind;
+        float secondX;  // the second enemy's x, or 0 for one enemy only
+        int frames;
+        std::vector<std::string> hits;  // frame:enemy
+    };
+    const std::vector<Case> cases = {
+        {"plain, one enemy: every 151 frames", kPlainTowerMedium, 0.0f, 500,
+         {"0:0", "151:0", "302:0", "453:0"}},
+        {"plain, two enemies: alternating, 75 or 76 frames apart", kPlainTowerLight, 280.0f, 300,
+         {"0:0", "75:1", "151:0", "226:1"}},
+        {"cycling, one enemy: every 120th evaluation", kCyclingTower, 0.0f, 400,
+         {"0:0", "120:0", "240:0", "360:0"}},
+        {"cycling, two enemies: twice as often, always the first", kCyclingTower, 310.0f, 200,
+         {"0:0", "60:0", "120:0", "180:0"}},
+        {"cycling, first out of range: its chances are lost", kCyclingTower, -1.0f, 600, {}},
+    };
+    for (const Case& c : cases) {
+        Tower tower = towerAt(c.kind, 300.0f, 300.0f);
+        std::vector<Enemy> enemies = {enemyAt(320.0f, 300.0f)};
+        if (c.secondX > 0.0f) enemies.push_back(enemyAt(c.secondX, 300.0f));
+        if (c.secondX < 0.0f) enemies = {enemyAt(600.0f, 300.0f), enemyAt(310.0f, 300.0f)};
+        for (Enemy& e : enemies) e.hp = 1000;
+        std::vector<std::string> hits;
+        for (int f = 0; f < c.frames; ++f) {
+            for (std::size_t i = 0; i < enemies.size(); ++i) {
+                const int before = enemies[i].hp;
+                hitWith(tower, enemies[i]);
+                if (enemies[i].hp != before) {
+                    hits.push_back(std::to_string(f) + ":" + std::to_string(i));
+                    EXPECT_EQ(before - enemies[i].hp, kDamage[c.kind])
+                        << c.name;
+                }
+            }
         }
+        EXPECT_EQ(hits, c.hits) << c.name;
     }
-    EXPECT_EQ(hits, (std::vector<std::string>{"0:0", "75:1", "151:0", "226:1"}));
 }
 
-TEST_F(Combat, ReloadWaitsForAnEnemyInRangeAndStandsStillWithoutEvaluations) {
-    Tower tower = towerAt(2, 300.0f, 300.0f);
+TEST(Combat, ReloadWaitsForAnEnemyInRangeAndStandsStillWithoutEvaluations) {
+    Tower tower = towerAt(kPlainTowerHeavy, 300.0f, 300.0f);
     Enemy far = enemyAt(600.0f, 300.0f);
-    Player player = {};
-    for (int i = 0; i < 1000; ++i) updateTower(tower, far, player, 0);
+    for (int i = 0; i < 1000; ++i) hitWith(tower, far);
     EXPECT_EQ(tower.reloadTimer, 0) << "a ready tower stays ready";
     Enemy near = enemyAt(300.0f, 300.0f);
-    updateTower(tower, near, player, 0);
+    hitWith(tower, near);
     EXPECT_EQ(near.hp, 55);
     EXPECT_EQ(tower.reloadTimer, 1);
     // An enemy already beaten is still a target.
     tower.reloadTimer = 0;
     near.hp = -5;
-    updateTower(tower, near, player, 0);
+    hitWith(tower, near);
     EXPECT_EQ(near.hp, -50);
 }
 
-TEST_F(Combat, CyclingTowerHitsOnEvery120thEvaluation) {
-    Player player = {};
-    {
-        Tower tower = towerAt(3, 300.0f, 300.0f);
-        Enemy enemy = enemyAt(300.0f, 300.0f);
-        enemy.hp = 1000;
-        const auto hits = hitFrames(400, [&] {
-            const int before = enemy.hp;
-            updateTower(tower, enemy, player, 0);
-            return enemy.hp != before;
-        });
-        EXPECT_EQ(hits, (std::vector<int>{0, 120, 240, 360}));
-    }
-    {
-        // Two enemies: twice as often, always the first.
-        Tower tower = towerAt(3, 300.0f, 300.0f);
-        Enemy enemies[2] = {enemyAt(300.0f, 300.0f), enemyAt(310.0f, 300.0f)};
-        enemies[0].hp = 1000;
-        const auto hits = hitFrames(200, [&] {
-            const int before = enemies[0].hp;
-            for (Enemy& e : enemies) updateTower(tower, e, player, 0);
-            return enemies[0].hp != before;
-        });
-        EXPECT_EQ(hits, (std::vector<int>{0, 60, 120, 180}));
-        EXPECT_EQ(enemies[1].hp, kEmptyEnemyHp);
-    }
-    {
-        // The chance falls on the first enemy; out of range, it is lost.
-        Tower tower = towerAt(3, 300.0f, 300.0f);
-        Enemy enemies[2] = {enemyAt(600.0f, 300.0f), enemyAt(310.0f, 300.0f)};
-        for (int f = 0; f < 600; ++f) {
-            for (Enemy& e : enemies) updateTower(tower, e, player, 0);
-        }
-        EXPECT_EQ(enemies[1].hp, kEmptyEnemyHp);
-    }
-}
-
-TEST_F(Combat, SlowingTowerSlowsAndOnlyPlainTowersMarkTheirHits) {
+TEST(Combat, SlowingTowerSlowsAndOnlyPlainTowersMarkTheirHits) {
     PlayState state = freshState();
     state.enemies[0] = enemyAt(123.9f, 200.7f);
     state.enemies[1] = enemyAt(-9.5f, 150.2f);
     auto place = [&](int kind, int slot, float x, float y) {
         state.towers[kind][slot] = towerAt(kind, x, y);
     };
-    place(4, 0, 100.0f, 200.0f);  // slows enemy 0, no marker
-    place(3, 0, 100.0f, 200.0f);  // cycling: no marker
-    place(2, 1, 0.0f, 150.0f);    // hits enemy 1 (first in range)
-    place(0, 3, 100.0f, 200.0f);  // hits enemy 0
-    updateTowers(state);
+    place(kSlowingTower, 0, 100.0f, 200.0f);     // slows enemy 0, no marker
+    place(kCyclingTower, 0, 100.0f, 200.0f);     // no marker
+    place(kPlainTowerHeavy, 1, 0.0f, 150.0f);    // hits enemy 1 (first in range)
+    place(kPlainTowerLight, 3, 100.0f, 200.0f);  // hits enemy 0
+    HitMarkers markers = {};
+    markers.count = 7;  // last frame's
+    updateTowers(state, markers);
     EXPECT_EQ(state.enemies[0].slowTimer, 1);
     EXPECT_EQ(state.enemies[1].slowTimer, 0);
-    // Kind order, then slot order: kind 0 before kind 2.
-    ASSERT_EQ(hitMarkers.count, 2);
-    EXPECT_EQ(hitMarkers.x[0], 123);
-    EXPECT_EQ(hitMarkers.y[0], 200);
-    EXPECT_EQ(hitMarkers.x[1], -9);  // truncated toward zero
-    EXPECT_EQ(hitMarkers.y[1], 150);
-    EXPECT_EQ(state.enemies[0].hp, 100 - 15 - 10 - 10);
-    EXPECT_EQ(state.enemies[1].hp, 100 - 45);
+    // Kind order, then slot order: the light tower before the heavy one.
+    ASSERT_EQ(markers.count, 2);
+    EXPECT_EQ(markers.x[0], 123);
+    EXPECT_EQ(markers.y[0], 200);
+    EXPECT_EQ(markers.x[1], -9);  // truncated toward zero
+    EXPECT_EQ(markers.y[1], 150);
+    EXPECT_EQ(state.enemies[0].hp, 65);
+    EXPECT_EQ(state.enemies[1].hp, 55);
     // The next frame starts with no markers.
-    updateTowers(state);
-    EXPECT_EQ(hitMarkers.count, 0);
+    updateTowers(state, markers);
+    EXPECT_EQ(markers.count, 0);
 }
 
-TEST_F(Combat, SupportTowerTracksThePlayerInItsOwnSlot) {
+TEST(Combat, SupportTowerTracksThePlayerInItsOwnSlot) {
     Player player = {};
     player.supportFlags[1] = true;
-    Tower tower = towerAt(5, 400.0f, 300.0f);
-    Enemy unused = enemyAt(0.0f, 0.0f);
+    Tower tower = towerAt(kSupportTower, 400.0f, 300.0f);
     player.x = 400.0f;
     player.y = 429.0f;
-    updateTower(tower, unused, player, 3);
+    updateSupportTower(tower, player, 3);
     EXPECT_TRUE(player.supportFlags[3]);
     EXPECT_TRUE(player.supportFlags[1]) << "other slots keep their flags";
     player.y = 430.0f;
-    updateTower(tower, unused, player, 3);
+    updateSupportTower(tower, player, 3);
     EXPECT_FALSE(player.supportFlags[3]);
-    EXPECT_EQ(unused.hp, kEmptyEnemyHp);
 }
 
 // --- Traps ---
 
-TEST_F(Combat, TrapsHoldFor90120And179Frames) {
+TEST(Combat, TrapsHoldFor90120And179Frames) {
+    const int heldFrames[kTrapKinds] = {90, 120, 179};
     for (int kind = 0; kind < kTrapKinds; ++kind) {
         PlayState state = freshState();
         state.traps[kind][2].x = 200.0f;
@@ -288,14 +259,14 @@ TEST_F(Combat, TrapsHoldFor90120And179Frames) {
             if (state.enemies[4].x == before) ++stillFrames;
             if (caughtAt < 0 && state.enemies[4].stunTimer != 0) caughtAt = f;
         }
-        EXPECT_EQ(stillFrames, 180 - kTrapStunStart[kind]) << "kind " << kind;
+        EXPECT_EQ(stillFrames, heldFrames[kind]) << "kind " << kind;
         // Caught at x = 170 (30 across, 10 down), on its tenth frame.
         EXPECT_EQ(caughtAt, 9) << "kind " << kind;
         EXPECT_FALSE(state.traps[kind][2].placed);
     }
 }
 
-TEST_F(Combat, OneTrapCatchesEveryEnemyOnItThenIsGone) {
+TEST(Combat, OneTrapCatchesEveryEnemyOnItThenIsGone) {
     PlayState state = freshState();
     Trap& trap = state.traps[1][0];
     trap.x = 300.0f;
@@ -314,7 +285,7 @@ TEST_F(Combat, OneTrapCatchesEveryEnemyOnItThenIsGone) {
     EXPECT_EQ(state.enemies[1].stunTimer, 0) << "a sprung trap catches nothing more";
 }
 
-TEST_F(Combat, ASecondTrapRestartsTheHoldAtItsOwnValue) {
+TEST(Combat, ASecondTrapRestartsTheHoldAtItsOwnValue) {
     PlayState state = freshState();
     state.enemies[0] = enemyAt(300.0f, 300.0f);
     state.enemies[0].stunTimer = 150;
@@ -330,13 +301,12 @@ TEST_F(Combat, ASecondTrapRestartsTheHoldAtItsOwnValue) {
 
 // --- Player strikes ---
 
-TEST_F(Combat, StrikeKillPaysTwiceAndCountsOnce) {
+TEST(Combat, StrikeKillPaysTwiceAndCountsOnce) {
     PlayState state = freshState();
     state.player.money = 1200;
     state.enemies[0] = enemyAt(460.7f, 365.2f);
     state.enemies[0].hp = 5;
-    clickLeft(true);
-    updatePlayerStrikes(state);
+    updatePlayerStrikes(state, kClicked);
     EXPECT_EQ(state.enemies[0].hp, 0);
     EXPECT_EQ(state.player.money, 1700);
     EXPECT_TRUE(state.player.hitEffectVisible);
@@ -349,49 +319,45 @@ TEST_F(Combat, StrikeKillPaysTwiceAndCountsOnce) {
     EXPECT_FALSE(state.enemies[0].alive);
 }
 
-TEST_F(Combat, StrikeBonusIsPaidAlsoForAnEnemyATowerAlreadyBeat) {
+TEST(Combat, StrikeBonusIsPaidAlsoForAnEnemyATowerAlreadyBeat) {
     PlayState state = freshState();
     state.enemies[0] = enemyAt(430.0f, 340.0f);
     state.enemies[0].hp = -10;
-    clickLeft(true);
-    updatePlayerStrikes(state);
+    updatePlayerStrikes(state, kClicked);
     EXPECT_EQ(state.enemies[0].hp, -15);
     EXPECT_EQ(state.player.money, 500);
 }
 
-TEST_F(Combat, OneClickStrikesOnlyTheLowestSlotInReach) {
+TEST(Combat, OneClickStrikesOnlyTheLowestSlotInReach) {
     PlayState state = freshState();
     state.enemies[3] = enemyAt(500.0f, 340.0f);  // out of reach
     state.enemies[7] = enemyAt(450.0f, 340.0f);
     state.enemies[9] = enemyAt(430.0f, 340.0f);
-    clickLeft(true);
-    updatePlayerStrikes(state);
+    updatePlayerStrikes(state, kClicked);
     EXPECT_EQ(state.enemies[3].hp, 100);
     EXPECT_EQ(state.enemies[7].hp, 95);
     EXPECT_EQ(state.enemies[9].hp, 100);
 }
 
-TEST_F(Combat, SupportFlagAddsTenToEveryStrike) {
+TEST(Combat, SupportFlagAddsTenToEveryStrike) {
     for (int slot = 0; slot < kSlotsPerKind; ++slot) {
         Player player = freshState().player;
         player.supportFlags[slot] = true;
         Enemy enemy = enemyAt(420.0f, 340.0f);
-        clickLeft(true);
-        updatePlayerStrike(player, enemy);
+        updatePlayerStrike(player, enemy, kClicked);
         EXPECT_EQ(enemy.hp, 85) << "slot " << slot;
     }
 }
 
-TEST_F(Combat, CooldownAllowsAStrikeEvery61FramesAndShowsTheEffectFor30) {
+TEST(Combat, CooldownAllowsAStrikeEvery61FramesAndShowsTheEffectFor30) {
     Player player = freshState().player;
     Enemy enemy = enemyAt(420.0f, 340.0f);
     enemy.hp = 10000;
     std::vector<int> strikes;
     int visibleFrames = 0;
     for (int f = 0; f < 200; ++f) {
-        clickLeft(true);  // a fresh click on every frame
         const int before = enemy.hp;
-        updatePlayerStrike(player, enemy);
+        updatePlayerStrike(player, enemy, kClicked);  // a fresh click on every frame
         if (enemy.hp != before) strikes.push_back(f);
         if (f < 61 && player.hitEffectVisible) ++visibleFrames;
     }
@@ -399,56 +365,53 @@ TEST_F(Combat, CooldownAllowsAStrikeEvery61FramesAndShowsTheEffectFor30) {
     EXPECT_EQ(visibleFrames, 30);
     // The cooldown runs out also without clicks or reach.
     Enemy far = enemyAt(0.0f, 0.0f);
-    clickLeft(false);
-    for (int i = 0; i < 60; ++i) updatePlayerStrike(player, far);
+    for (int i = 0; i < 60; ++i) updatePlayerStrike(player, far, false);
     EXPECT_EQ(player.attackCooldown, 0);
     EXPECT_FALSE(player.hitEffectVisible);
 }
 
-TEST_F(Combat, BlindnessLasts120EvaluationsAndFreezesTheCooldown) {
+TEST(Combat, BlindnessLasts120EvaluationsAndFreezesTheCooldown) {
     Player player = freshState().player;
     player.sighted = false;
     player.attackCooldown = 10;
     player.hitEffectVisible = true;
     Enemy enemy = enemyAt(420.0f, 340.0f);
-    clickLeft(true);
-    for (int i = 0; i < 119; ++i) updatePlayerStrike(player, enemy);
+    for (int i = 0; i < 119; ++i) updatePlayerStrike(player, enemy, kClicked);
     EXPECT_FALSE(player.sighted);
     EXPECT_EQ(player.blindTimer, 119);
     EXPECT_EQ(player.attackCooldown, 10);
     EXPECT_TRUE(player.hitEffectVisible);
     EXPECT_EQ(enemy.hp, 100);
-    updatePlayerStrike(player, enemy);
+    updatePlayerStrike(player, enemy, kClicked);
     EXPECT_TRUE(player.sighted);
     EXPECT_EQ(player.blindTimer, 0);
     EXPECT_EQ(enemy.hp, 100) << "the evaluation that ends blindness does not strike";
 }
 
-TEST_F(Combat, RecoveryLetsTheSameFramesClickStrikeALaterEnemy) {
+TEST(Combat, RecoveryLetsTheSameFramesClickStrikeALaterEnemy) {
     PlayState state = freshState();
     state.player.sighted = false;
     state.player.blindTimer = 119;
     state.enemies[0] = enemyAt(420.0f, 340.0f);
     state.enemies[1] = enemyAt(425.0f, 340.0f);
-    clickLeft(true);
-    updatePlayerStrikes(state);
+    updatePlayerStrikes(state, kClicked);
     EXPECT_TRUE(state.player.sighted);
     EXPECT_EQ(state.enemies[0].hp, 100);
     EXPECT_EQ(state.enemies[1].hp, 95);
 }
 
-TEST_F(Combat, WithNoEnemyAliveBlindnessNeverEnds) {
+TEST(Combat, WithNoEnemyAliveBlindnessNeverEnds) {
     PlayState state = freshState();
     state.player.sighted = false;
     state.player.blindTimer = 5;
-    for (int f = 0; f < 5000; ++f) updatePlayerStrikes(state);
+    for (int f = 0; f < 5000; ++f) updatePlayerStrikes(state, kClicked);
     EXPECT_FALSE(state.player.sighted);
     EXPECT_EQ(state.player.blindTimer, 5);
 }
 
 // --- Contact and accounting ---
 
-TEST_F(Combat, AnEnemyBlindsThePlayerAtMostOnceIn300Frames) {
+TEST(Combat, AnEnemyBlindsThePlayerAtMostOnceIn300Frames) {
     PlayState state = freshState();
     state.enemies[5] = enemyAt(430.0f, 350.0f);
     state.player.blindTimer = 37;
@@ -461,7 +424,7 @@ TEST_F(Combat, AnEnemyBlindsThePlayerAtMostOnceIn300Frames) {
     EXPECT_EQ(state.player.blindTimer, 37) << "contact leaves the recovery count alone";
 }
 
-TEST_F(Combat, AccountingPaysSlainEnemiesAndDropsEscapedOnes) {
+TEST(Combat, AccountingPaysSlainEnemiesAndDropsEscapedOnes) {
     PlayState state = freshState();
     state.player.money = 100;
     state.enemies[0] = enemyAt(830.0f, 200.0f);                      // still on the field

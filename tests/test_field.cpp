@@ -20,9 +20,7 @@ struct FieldTest : ::testing::Test {
         harness.loadResources();
         ASSERT_NE(spriteBank.groundTiles[0], platform::kNoHandle) << "Media/ not found";
         setUpPlayState(playState);
-        hitMarkers = {};
     }
-    void TearDown() override { hitMarkers = {}; }
 
     std::vector<std::string> drawn() {
         std::vector<std::string> out = harness.lines();
@@ -74,7 +72,7 @@ TEST_F(FieldTest, FieldDrawsGroundTowersTrapsThenMoney) {
     placeTrap(0, 4, 10.0f, 590.0f);
     playState.player.money = 42;
 
-    drawField(playState.towers, playState.traps, false, playState.player);
+    drawField(playState, false);
     EXPECT_EQ(drawn(), concat({ground(),
                                {"I myTower.png 4 c -10 64 1 1", "I myTower.png 4 c 100 200 1 1",
                                 "I myTower.png 16 c 700 500 1 1", "I trap.png 0 c 10 590 1 1",
@@ -84,7 +82,7 @@ TEST_F(FieldTest, FieldDrawsGroundTowersTrapsThenMoney) {
     EXPECT_EQ(playState.towers[1][0].animTick, 1);
     EXPECT_EQ(playState.towers[1][1].animTick, 0);
 
-    drawField(playState.towers, playState.traps, true, playState.player);
+    drawField(playState, true);
     EXPECT_EQ(drawn(), concat({ground(),
                                {"I myTower.png 4 c -10 64 1 1", "I myTower.png 4 c 100 200 1 1",
                                 "I myTower.png 16 c 700 500 1 1", "I trap.png 0 c 10 590 1 1",
@@ -109,13 +107,14 @@ TEST_F(FieldTest, BattleSceneLayers) {
     enemy.hp = 85;
     placeTower(5, 0, 500.0f, 100.0f);
     placeTrap(1, 0, 250.0f, 260.0f);
-    hitMarkers.count = 2;
-    hitMarkers.x[0] = 11;
-    hitMarkers.y[0] = 12;
-    hitMarkers.x[1] = 21;
-    hitMarkers.y[1] = 22;
+    HitMarkers markers = {};
+    markers.count = 2;
+    markers.x[0] = 11;
+    markers.y[0] = 12;
+    markers.x[1] = 21;
+    markers.y[1] = 22;
 
-    drawBattleScene(playState);
+    drawBattleScene(playState, markers);
     // The blind icon sits 40 above the player; the strike effect stays at
     // the struck point.
     const std::vector<std::string> playerLayer = {"I player.png 12 c 400 300 1 1",
@@ -169,7 +168,7 @@ TEST_F(FieldTest, TowerAdvancesAfterItsDraw) {
     for (const FrameCase& c : cases) {
         std::string last;
         while (draw < c.draw) {
-            drawField(playState.towers, playState.traps, true, playState.player);
+            drawField(playState, true);
             last = drawn().back();
             ++draw;
         }
@@ -219,7 +218,7 @@ TEST_F(FieldTest, PlayerAdvancesBeforeItsDrawAndSkipsTheFourthTile) {
 TEST_F(FieldTest, BattleSceneStepsThePlayerThreeTimesPerFrame) {
     playState.player.facing = 0;
     playState.player.animTick = 38;
-    drawBattleScene(playState);
+    drawBattleScene(playState, HitMarkers{});
     std::vector<std::string> sprites;
     for (const std::string& line : drawn()) {
         if (line.rfind("I player.png", 0) == 0) sprites.push_back(line);

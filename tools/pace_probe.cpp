@@ -129,7 +129,7 @@ int main(int argc, char** argv) {
     setUpResources();
     setUpPlayState(playState);
     fillField(playState);
-    drawBattleScene(playState);
+    drawBattleScene(playState, HitMarkers{});
     platform::present();
     const double firstPresentMs = nowMs(CLOCK_MONOTONIC);
     platform::clearScreen();
@@ -141,7 +141,7 @@ int main(int argc, char** argv) {
     for (int i = 0; i < warmUp + frames + 1; ++i) {
         if (platform::processMessages() == -1) break;
         pollInput();
-        drawBattleScene(playState);
+        drawBattleScene(playState, HitMarkers{});
         if (platform::present() == -1) break;
         const double t = nowMs(CLOCK_MONOTONIC);
         platform::clearScreen();
