@@ -1,7 +1,7 @@
 #include "app/game.h"
 
 #include "engine/sprites.h"
-#include "play/playthrough.h"
+#include "app/playthrough.h"
 #include "platform/platform.h"
 
 namespace {

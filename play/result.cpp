@@ -4,7 +4,6 @@
 #include "engine/sprites.h"
 #include "play/field.h"
 #include "platform/platform.h"
-#include "scores/high_scores.h"
 
 void runResultScreen(PlayState& state) {
     // Nothing moves here: only the draws advance the animation counters.
@@ -22,7 +21,6 @@ void runResultScreen(PlayState& state) {
                                             state.player.enemiesSlain);
         platform::drawFormattedTextWithFont(250, 160, platform::colourOf(255, 255, 255),
                                             spriteBank.font30, "マウスの真ん中でスコア画面");
-        if (mouseClicked(platform::kMouseMiddle)) break;
+        if (mouseClicked(platform::kMouseMiddle)) return;
     }
-    showHighScores(state.player.enemiesSlain, state.player.money);
 }

@@ -2,5 +2,5 @@
 
 #include "play/play_state.h"
 
-// The frozen field until a middle click, then the high-score step.
+// The frozen field with the money and kills, until a middle click.
 void runResultScreen(PlayState& state);

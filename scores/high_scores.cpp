@@ -3,6 +3,7 @@
 #include "engine/frame.h"
 #include "engine/sprites.h"
 #include "platform/platform.h"
+#include "scores/ranking.h"
 #include "scores/score_file.h"
 
 namespace {
@@ -22,46 +23,19 @@ void showMessage(const char* text) {
     }
 }
 
-bool beatsAnyRow(const ScoreTable& table, std::int64_t score) {
-    for (int i = 0; i < 5; ++i) {
-        if (scoreOf(table.enemiesSlain[i], table.money[i]) < score) return true;
-    }
-    return false;
-}
-
 }  // namespace
-
-std::int64_t scoreOf(std::int32_t enemies, std::int32_t money) {
-    return std::int64_t{enemies} * 100 + money;
-}
-
-void insertScore(ScoreTable& table, std::int32_t enemies, std::int32_t money) {
-    const ScoreTable before = table;
-    const std::int64_t score = scoreOf(enemies, money);
-    int row = 0;
-    while (row < 5 && scoreOf(before.enemiesSlain[row], before.money[row]) >= score) ++row;
-    if (row == 5) return;
-    for (int j = row; j < 4; ++j) {
-        table.enemiesSlain[j + 1] = before.enemiesSlain[j];
-        table.money[j + 1] = before.money[j];
-        table.reserved[j + 1] = before.reserved[j];
-    }
-    table.enemiesSlain[row] = enemies;
-    table.money[row] = money;
-    table.reserved[row] = 0;
-}
 
 void showHighScores(std::int32_t enemies, std::int32_t money) {
     ScoreTable table = {};
     if (!readScoreFile(table)) showMessage(kCorruptedMessage);
 
-    const bool isNewScore = beatsAnyRow(table, scoreOf(enemies, money));
+    const bool isNewScore = beatsAnyRow(table, enemies, money);
     insertScore(table, enemies, money);
     if (!writeScoreFile(table)) showMessage(kWriteErrorMessage);
 
     while (pumpFrame()) {
         pollInput();
-        for (int i = 0; i < 5; ++i) {
+        for (int i = 0; i < kScoreRows; ++i) {
             platform::drawFormattedTextWithFont(kRowX, kFirstRowY + kRowStep * i,
                                                 platform::colourOf(0, 0, 0), spriteBank.font40,
                                                 "ES %3d,Money%5d", table.enemiesSlain[i],

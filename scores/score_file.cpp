@@ -14,6 +14,10 @@
 
 namespace {
 
+// The file holds three columns of one word per row.
+constexpr int kColumnBytes = 4 * kScoreRows;
+static_assert(3 * kColumnBytes == kScoreFileBytes);
+
 void putWord(unsigned char* at, std::int32_t value) {
     const auto bits = static_cast<std::uint32_t>(value);
     for (int i = 0; i < 4; ++i) at[i] = static_cast<unsigned char>(bits >> (8 * i));
@@ -111,18 +115,18 @@ void setScoreFilePath(const char* path) {
 }
 
 void encodeScoreTable(const ScoreTable& table, unsigned char (&bytes)[kScoreFileBytes]) {
-    for (int i = 0; i < 5; ++i) {
+    for (int i = 0; i < kScoreRows; ++i) {
         putWord(bytes + 4 * i, table.enemiesSlain[i]);
-        putWord(bytes + 20 + 4 * i, table.money[i]);
-        putWord(bytes + 40 + 4 * i, table.reserved[i]);
+        putWord(bytes + kColumnBytes + 4 * i, table.money[i]);
+        putWord(bytes + 2 * kColumnBytes + 4 * i, table.reserved[i]);
     }
 }
 
 void decodeScoreTable(const unsigned char (&bytes)[kScoreFileBytes], ScoreTable& table) {
-    for (int i = 0; i < 5; ++i) {
+    for (int i = 0; i < kScoreRows; ++i) {
         table.enemiesSlain[i] = getWord(bytes + 4 * i);
-        table.money[i] = getWord(bytes + 20 + 4 * i);
-        table.reserved[i] = getWord(bytes + 40 + 4 * i);
+        table.money[i] = getWord(bytes + kColumnBytes + 4 * i);
+        table.reserved[i] = getWord(bytes + 2 * kColumnBytes + 4 * i);
     }
 }
 

@@ -6,7 +6,7 @@
 
 #include <sys/types.h>
 
-#include "scores/high_scores.h"
+#include "scores/ranking.h"
 
 inline constexpr const char* kScoreFileName = "score.dat";
 inline constexpr std::size_t kScoreFileBytes = 60;

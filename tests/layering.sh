@@ -1,12 +1,13 @@
 #!/bin/bash
 # Folders depend one way: each includes only itself and the folders below it.
-#   app -> play -> scores -> engine -> platform
+#   app -> play, scores -> engine -> platform
+# play and scores sit side by side: neither includes the other.
 # The combat rules take their input as arguments and
 #   include nothing of the frame loop or the platform.
 # Usage: layering.sh SOURCE_DIR
 set -u
 cd "$1" || exit 1
-declare -A rank=([platform]=0 [engine]=1 [scores]=2 [play]=3 [app]=4)
+declare -A rank=([platform]=0 [engine]=1 [scores]=2 [play]=2 [app]=3)
 bad=0
 while IFS=: read -r file _ line; do
     from=${file%%/*}

@@ -98,7 +98,6 @@ std::string layerOf(const platform::Record& r) {
 }
 
 TEST(ResultScreen, DrawsTheFrozenFieldUnderItsTextsUntilAMiddleClick) {
-    ScratchFolder folder;
     test::Harness h({{0, 0, 0, 1}, {M, 0, 0, 1}, {0, 0, 0, 3}});
     h.loadResources();
     ASSERT_NE(spriteBank.groundTiles[0], platform::kNoHandle) << "Media/ not found";
@@ -107,8 +106,7 @@ TEST(ResultScreen, DrawsTheFrozenFieldUnderItsTextsUntilAMiddleClick) {
     runResultScreen(playState);
 
     EXPECT_EQ(framesShowing(h, "SCORE"), (std::set<std::int64_t>{0, 1}));
-    // The middle click leads on to the high scores: no score.dat yet.
-    EXPECT_EQ(framesShowing(h, kCorrupted), (std::set<std::int64_t>{2, 3, 4}));
+    EXPECT_EQ(h.backend.framesPumped(), 2) << "the middle click ends the screen";
 
     for (std::int64_t frame : {0, 1}) {
         std::vector<std::string> layers;
@@ -148,11 +146,9 @@ TEST(ResultScreen, DrawsTheFrozenFieldUnderItsTextsUntilAMiddleClick) {
     }
     EXPECT_EQ(playState.player.money, 1234);
     EXPECT_EQ(playState.player.enemiesSlain, 7);
-    EXPECT_EQ(scoreFile(), oneRowFile(7, 1234));
 }
 
 TEST(ResultScreen, OnlyAFreshMiddlePressEndsIt) {
-    ScratchFolder folder;
     // Middle held since the battle; left and right clicks on the way.
     test::Harness h({{M, 0, 0, 1},
                      {M | L, 0, 0, 1},
@@ -165,47 +161,54 @@ TEST(ResultScreen, OnlyAFreshMiddlePressEndsIt) {
     inputTracker.buttonFrames[1] = 30;
     runResultScreen(playState);
     EXPECT_EQ(framesShowing(h, "SCORE"), (std::set<std::int64_t>{0, 1, 2, 3, 4}));
-    EXPECT_EQ(framesShowing(h, kCorrupted), (std::set<std::int64_t>{5, 6}));
+    EXPECT_EQ(h.backend.framesPumped(), 5);
 }
 
-TEST(ResultScreen, WindowClosedInTheBattleStillStoresTheScore) {
-    ScratchFolder folder;
-    test::Harness h({{0, 0, 0, 2}});
-    h.loadResources();
-    setUpBattleEnd();
-    // The battle's loop sees the window close.
-    ASSERT_TRUE(pumpFrame());
-    ASSERT_TRUE(pumpFrame());
-    ASSERT_FALSE(pumpFrame());
-    h.backend.clearRecords();
-    runResultScreen(playState);
-    EXPECT_TRUE(h.backend.records().empty());
-    EXPECT_EQ(scoreFile(), oneRowFile(7, 1234));
-}
-
-TEST(ResultScreen, WindowClosedOnTheScreenStillStoresTheScore) {
-    ScratchFolder folder;
-    std::ofstream("score.dat", std::ios::binary)
-        .write(reinterpret_cast<const char*>(oneRowFile(9, 0).data()), 60);
-    test::Harness h({{0, 0, 0, 3}});
-    h.loadResources();
-    setUpBattleEnd();
-    runResultScreen(playState);
-    EXPECT_EQ(framesShowing(h, "SCORE"), (std::set<std::int64_t>{0, 1, 2}));
-    EXPECT_EQ(h.backend.framesPumped(), 3);
-    // 7 × 100 + 1234 beats the stored 900, which moves down to row 1.
-    std::vector<unsigned char> expected = oneRowFile(7, 1234);
-    expected[4] = 9;
-    EXPECT_EQ(scoreFile(), expected);
-}
-
-TEST(GameClosing, InThePlacementPhaseStillStoresTheScore) {
-    ScratchFolder folder;
-    test::Harness h({{0, 0, 0, 1}});
-    platform::shutdown();  // runGame starts the platform itself
-    EXPECT_EQ(runGame(), 0);
-    // Nothing bought: the starting money is the score.
-    EXPECT_EQ(scoreFile(), oneRowFile(0, 5000));
+TEST(GameClosing, APlayThroughClosedAnywhereStillStoresItsScore) {
+    // Buys a 500 tower far from the enemies' way, so no enemy dies, then
+    // ends the placement; the battle starts at frame 12.
+    const std::vector<platform::ScriptEntry> purchase = {
+        {0, 0, 0, 1},     {L, 700, 580, 1}, {0, 280, 285, 1}, {L, 280, 285, 1},
+        {0, 100, 100, 1}, {L, 100, 100, 1}, {0, 0, 0, 1},     {R, 0, 0, 1},
+        {0, 0, 0, 1},     {R, 0, 0, 1},     {0, 280, 285, 1}, {L, 280, 285, 1}};
+    auto then = [&](std::vector<platform::ScriptEntry> more) {
+        std::vector<platform::ScriptEntry> script = purchase;
+        script.insert(script.end(), more.begin(), more.end());
+        return script;
+    };
+    struct Case {
+        const char* phase;
+        std::vector<platform::ScriptEntry> script;
+        bool storedRow;  // score.dat holds (9, 0) beforehand; else there is none
+        std::int32_t money;
+        std::string lastShown;  // a text of the screen the window closed on
+    };
+    const std::vector<Case> cases = {
+        {"placement", {{0, 0, 0, 1}}, true, 5000, "Money   5000"},
+        {"built notice", {purchase.begin(), purchase.begin() + 7}, true, 4500,
+         "オブジェクトが建築されました。"},
+        {"battle", then({{0, 0, 0, 10}}), true, 4500, "EnemySlain   0"},
+        {"result screen", then({{0, 0, 0, 1802}}), true, 4500, "SCORE"},
+        {"corrupted-data message", then({{0, 0, 0, 1801}, {M, 0, 0, 1}, {0, 0, 0, 1}}), false,
+         4500, kCorrupted},
+    };
+    for (const Case& c : cases) {
+        ScratchFolder folder;
+        if (c.storedRow) {
+            std::ofstream("score.dat", std::ios::binary)
+                .write(reinterpret_cast<const char*>(oneRowFile(9, 0).data()), 60);
+        }
+        test::Harness h(c.script);
+        platform::shutdown();  // runGame starts the platform itself
+        EXPECT_EQ(runGame(), 0) << c.phase;
+        std::int64_t frames = 0;
+        for (const platform::ScriptEntry& e : c.script) frames += e.count;
+        EXPECT_EQ(h.backend.framesPumped(), frames) << c.phase;
+        EXPECT_EQ(framesShowing(h, c.lastShown).count(frames - 1), 1U) << c.phase;
+        std::vector<unsigned char> expected = oneRowFile(0, c.money);
+        if (c.storedRow) expected[4] = 9;  // the old row moves down
+        EXPECT_EQ(scoreFile(), expected) << c.phase;
+    }
 }
 
 }  // namespace

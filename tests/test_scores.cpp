@@ -24,6 +24,7 @@
 #include "engine/sprites.h"
 #include "tests/scratch_folder.h"
 #include "scores/high_scores.h"
+#include "scores/ranking.h"
 #include "scores/score_file.h"
 #include "tests/harness.h"
 
