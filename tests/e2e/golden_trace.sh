@@ -3,7 +3,7 @@
 # On a difference the actual trace is kept as golden-actual/playthrough.trace
 # in the folder ctest runs it from (BUILD/tests), and the first differing lines are shown.
 # After an intended change, accept it with:
-#   gzip -9n -c BUILD/tests/golden-actual/playthrough.trace > tests/golden/playthrough.trace.gz
+#   cp BUILD/tests/golden-actual/playthrough.trace tests/golden/playthrough.trace
 # Usage: golden_trace.sh GAME REPLAY SOURCE_DIR
 set -u
 replay=$(realpath -e "$2") || { echo "golden_trace: FAIL: no replay tool at $2" >&2; exit 1; }
@@ -16,13 +16,12 @@ trap 'rm -rf "$work"' EXIT
 ln -s "$source_dir/Media" "$work/Media"
 (cd "$work" && "$replay" --seed 5 --input "$golden/playthrough.script" --trace actual.trace) ||
     { echo "golden_trace: FAIL: the replay tool failed" >&2; exit 1; }
-gzip -dc "$golden/playthrough.trace.gz" >"$work/expected.trace"
-if ! cmp -s "$work/expected.trace" "$work/actual.trace"; then
+if ! cmp -s "$golden/playthrough.trace" "$work/actual.trace"; then
     mkdir -p "$keep"
     cp "$work/actual.trace" "$keep/playthrough.trace"
-    echo "golden_trace: FAIL: the trace differs from tests/golden/playthrough.trace.gz" >&2
+    echo "golden_trace: FAIL: the trace differs from tests/golden/playthrough.trace" >&2
     echo "actual trace kept in $keep/playthrough.trace; first differences:" >&2
-    diff "$work/expected.trace" "$work/actual.trace" | head -n 12 >&2
+    diff "$golden/playthrough.trace" "$work/actual.trace" | head -n 12 >&2
     exit 1
 fi
 echo "golden_trace: ok ($(wc -l <"$work/actual.trace") lines)"
