@@ -4,10 +4,6 @@
 #include "app/playthrough.h"
 #include "platform/platform.h"
 
-namespace {
-constexpr const char* kGameFontFace = "HGｺﾞｼｯｸM";
-}
-
 int runGame() {
     platform::setWindowMode(true);
     platform::setCaption("Vantrelle");

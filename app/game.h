@@ -2,6 +2,9 @@
 // only in the backend they hand to the platform first.
 #pragma once
 
+// The face of both game fonts.
+inline constexpr const char* kGameFontFace = "HGｺﾞｼｯｸM";
+
 // 0 after the window has been closed, -1 when the platform fails to start.
 int runGame();
 

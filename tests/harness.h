@@ -1,6 +1,8 @@
 // A fresh program start on the recording backend, for tests.
 #pragma once
 
+#include <cstdint>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -15,6 +17,11 @@
 #include "platform/recording_backend.h"
 
 namespace test {
+
+// Script buttons, as the platform names them.
+inline constexpr int L = platform::kMouseLeft;
+inline constexpr int R = platform::kMouseRight;
+inline constexpr int M = platform::kMouseMiddle;
 
 // An alive enemy fresh from its spawn, at (x, y).
 inline Enemy enemyAt(float x, float y) {
@@ -55,6 +62,15 @@ struct Harness {
         if (chdir(VANTRELLE_SOURCE_DIR) != 0) return;
         setUpResources();
         if (chdir(previous) != 0) return;
+    }
+
+    // The frames in which `text` was drawn.
+    std::set<std::int64_t> framesShowing(const std::string& text) const {
+        std::set<std::int64_t> frames;
+        for (const platform::Record& r : backend.records()) {
+            if (r.type == 'T' && r.text == text) frames.insert(r.frame);
+        }
+        return frames;
     }
 
     // Every record as its trace line.

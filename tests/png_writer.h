@@ -46,8 +46,18 @@ inline std::vector<std::uint8_t> readBytes(const std::string& path) {
     return bytes;
 }
 
-inline std::string scratchPath(const std::string& name) {
-    return std::string(::testing::TempDir()) + "vantrelle_" + name;
-}
+// A file in the test temporary folder, removed when it goes out of scope.
+class ScratchFile {
+public:
+    explicit ScratchFile(const std::string& name)
+        : path_(std::string(::testing::TempDir()) + "vantrelle_" + name) {}
+    ~ScratchFile() { std::remove(path_.c_str()); }
+    ScratchFile(const ScratchFile&) = delete;
+    ScratchFile& operator=(const ScratchFile&) = delete;
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+};
 
 }  // namespace test

@@ -15,7 +15,8 @@
 
 namespace {
 
-constexpr int L = 1, R = 2;
+using test::L;
+using test::R;
 
 using test::enemyAt;
 

@@ -49,7 +49,8 @@ TEST(TileCutting, CutsInRowOrderAndClipsAtTheEdges) {
 TEST(PngDecoding, KeepsStoredValuesWhateverTheGamma) {
     const std::vector<std::uint8_t> rgb = {0, 250, 0, 0, 251, 0, 1, 250, 0, 128, 128, 128};
     for (double gamma : {0.0, 1.0, 0.45455, 0.8}) {
-        const std::string path = test::scratchPath("gamma.png");
+        const test::ScratchFile scratch("gamma.png");
+        const std::string& path = scratch.path();
         ASSERT_TRUE(test::writePng(path, 4, 1, rgb, gamma));
         platform::Image image;
         ASSERT_TRUE(platform::decodePngFile(path.c_str(), image)) << "gamma " << gamma;
@@ -81,7 +82,8 @@ void putBE(std::vector<std::uint8_t>& bytes, std::size_t at, std::uint32_t v) {
 }
 
 TEST(PngDecoding, RefusesDamagedAndHostileFiles) {
-    const std::string path = test::scratchPath("good.png");
+    const test::ScratchFile scratch("good.png");
+    const std::string& path = scratch.path();
     ASSERT_TRUE(test::writePng(path, 8, 8, std::vector<std::uint8_t>(8 * 8 * 3, 90)));
     const std::vector<std::uint8_t> good = test::readBytes(path);
     ASSERT_GT(good.size(), 40U);

@@ -8,7 +8,9 @@
 
 namespace {
 
-constexpr int L = 1, R = 2, M = 4;
+using test::L;
+using test::M;
+using test::R;
 
 TEST(InputTracker, CountsHoldsPerButton) {
     struct Step {

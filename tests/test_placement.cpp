@@ -14,7 +14,8 @@
 
 namespace {
 
-constexpr int L = 1, R = 2;
+using test::L;
+using test::R;
 
 const std::string kMoney5000 = "T 30 0 0 255 255 255 Money   5000";
 const std::string kEndQuestion = "T 40 130 200 0 0 0 設置フェイズを終了しますか？";

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "app/game.h"
 #include "engine/frame.h"
 #include "platform/platform.h"
 #include "platform/recording_backend.h"
@@ -125,7 +126,7 @@ TEST(RecordingBackend, EmptyScriptIsClosedAtOnce) {
 
 TEST(RecordingBackend, RecordsOnlyDrawsThatNameSomething) {
     test::Harness harness({{0, 0, 0, 1}});
-    const platform::Handle font = platform::createFont("HGｺﾞｼｯｸM", 40, 1);
+    const platform::Handle font = platform::createFont(kGameFontFace, 40, 1);
     const platform::Colour black = platform::colourOf(0, 0, 0);
     platform::drawImage(0, 0, platform::kNoHandle, true);
     platform::drawImage(0, 0, 12345, true);

@@ -3,58 +3,29 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <set>
 #include <string>
 #include <vector>
 
-#include <unistd.h>
 
-#include "engine/frame.h"
 #include "app/game.h"
+#include "engine/frame.h"
 #include "engine/sprites.h"
 #include "play/play_state.h"
 #include "play/result.h"
 #include "tests/harness.h"
 #include "tests/scratch_folder.h"
+#include "tests/score_bytes.h"
 
 namespace {
 
 using test::ScratchFolder;
 
-namespace fs = std::filesystem;
-
-constexpr int L = 1, R = 2, M = 4;
+using test::L;
+using test::M;
+using test::R;
+using test::Row;
 const std::string kCorrupted = "データが破損しています。";
-
-// The 60 bytes of a table whose row 0 is (enemies, money, 0) and the rest zero.
-std::vector<unsigned char> oneRowFile(std::int32_t enemies, std::int32_t money) {
-    std::vector<unsigned char> bytes(60, 0);
-    for (int b = 0; b < 4; ++b) {
-        bytes[static_cast<std::size_t>(b)] =
-            static_cast<unsigned char>(static_cast<std::uint32_t>(enemies) >> (8 * b));
-        bytes[static_cast<std::size_t>(20 + b)] =
-            static_cast<unsigned char>(static_cast<std::uint32_t>(money) >> (8 * b));
-    }
-    return bytes;
-}
-
-std::vector<unsigned char> scoreFile() {
-    std::ifstream in("score.dat", std::ios::binary);
-    return std::vector<unsigned char>(std::istreambuf_iterator<char>(in),
-                                      std::istreambuf_iterator<char>());
-}
-
-std::set<std::int64_t> framesShowing(const test::Harness& h, const std::string& text) {
-    std::set<std::int64_t> frames;
-    for (const platform::Record& r : h.backend.records()) {
-        if (r.type == 'T' && r.text == text) frames.insert(r.frame);
-    }
-    return frames;
-}
 
 // A battle's end: a tower, a trap, two enemies still alive, a blinded player
 // whose strike effect is on.
@@ -105,7 +76,7 @@ TEST(ResultScreen, DrawsTheFrozenFieldUnderItsTextsUntilAMiddleClick) {
     const PlayState before = playState;
     runResultScreen(playState);
 
-    EXPECT_EQ(framesShowing(h, "SCORE"), (std::set<std::int64_t>{0, 1}));
+    EXPECT_EQ(h.framesShowing("SCORE"), (std::set<std::int64_t>{0, 1}));
     EXPECT_EQ(h.backend.framesPumped(), 2) << "the middle click ends the screen";
 
     for (std::int64_t frame : {0, 1}) {
@@ -160,7 +131,7 @@ TEST(ResultScreen, OnlyAFreshMiddlePressEndsIt) {
     setUpBattleEnd();
     inputTracker.buttonFrames[1] = 30;
     runResultScreen(playState);
-    EXPECT_EQ(framesShowing(h, "SCORE"), (std::set<std::int64_t>{0, 1, 2, 3, 4}));
+    EXPECT_EQ(h.framesShowing("SCORE"), (std::set<std::int64_t>{0, 1, 2, 3, 4}));
     EXPECT_EQ(h.backend.framesPumped(), 5);
 }
 
@@ -195,8 +166,7 @@ TEST(GameClosing, APlayThroughClosedAnywhereStillStoresItsScore) {
     for (const Case& c : cases) {
         ScratchFolder folder;
         if (c.storedRow) {
-            std::ofstream("score.dat", std::ios::binary)
-                .write(reinterpret_cast<const char*>(oneRowFile(9, 0).data()), 60);
+            test::writeFile("score.dat", test::bytesOf(test::tableOf({{9, 0, 0}})));
         }
         test::Harness h(c.script);
         platform::shutdown();  // runGame starts the platform itself
@@ -204,10 +174,11 @@ TEST(GameClosing, APlayThroughClosedAnywhereStillStoresItsScore) {
         std::int64_t frames = 0;
         for (const platform::ScriptEntry& e : c.script) frames += e.count;
         EXPECT_EQ(h.backend.framesPumped(), frames) << c.phase;
-        EXPECT_EQ(framesShowing(h, c.lastShown).count(frames - 1), 1U) << c.phase;
-        std::vector<unsigned char> expected = oneRowFile(0, c.money);
-        if (c.storedRow) expected[4] = 9;  // the old row moves down
-        EXPECT_EQ(scoreFile(), expected) << c.phase;
+        EXPECT_EQ(h.framesShowing(c.lastShown).count(frames - 1), 1U) << c.phase;
+        // The old row moves down.
+        const std::vector<Row> rows = c.storedRow ? std::vector<Row>{{0, c.money, 0}, {9, 0, 0}}
+                                                  : std::vector<Row>{{0, c.money, 0}};
+        EXPECT_EQ(test::readFile("score.dat"), test::bytesOf(test::tableOf(rows))) << c.phase;
     }
 }
 

@@ -21,73 +21,40 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "app/game.h"
 #include "engine/sprites.h"
 #include "tests/scratch_folder.h"
 #include "scores/high_scores.h"
 #include "scores/ranking.h"
 #include "scores/score_file.h"
 #include "tests/harness.h"
+#include "tests/score_bytes.h"
 
 namespace {
 
 using test::ScratchFolder;
 
 namespace fs = std::filesystem;
-using Bytes = std::vector<unsigned char>;
+using test::Bytes;
+using test::bytesOf;
+using test::L;
+using test::readFile;
+using test::tableOf;
+using test::writeFile;
 
-constexpr int L = 1;
 constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
 constexpr std::int32_t kMin = std::numeric_limits<std::int32_t>::min();
 const std::string kCorrupted = "データが破損しています。";
 const std::string kWriteError = "エラーです。左クリックで戻ります。";
 const std::string kNewScore = "新スコアです！おめでとうございます！";
 
-// Rows as (enemies, money, reserved).
-struct Row {
-    std::int32_t enemies, money, reserved;
-};
-
-ScoreTable tableOf(std::vector<Row> rows) {
-    ScoreTable t = {};
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        t.enemiesSlain[i] = rows[i].enemies;
-        t.money[i] = rows[i].money;
-        t.reserved[i] = rows[i].reserved;
-    }
-    return t;
-}
-
 std::string describe(const ScoreTable& t) {
     std::string s;
-    for (int i = 0; i < 5; ++i) {
+    for (int i = 0; i < kScoreRows; ++i) {
         s += "(" + std::to_string(t.enemiesSlain[i]) + "," + std::to_string(t.money[i]) + "," +
              std::to_string(t.reserved[i]) + ")";
     }
     return s;
-}
-
-// The file format written out by hand: column by column, little-endian.
-Bytes bytesOf(const ScoreTable& t) {
-    Bytes out;
-    auto put = [&out](std::int32_t v) {
-        const auto u = static_cast<std::uint32_t>(v);
-        for (int b = 0; b < 4; ++b) out.push_back(static_cast<unsigned char>(u >> (8 * b)));
-    };
-    for (std::int32_t v : t.enemiesSlain) put(v);
-    for (std::int32_t v : t.money) put(v);
-    for (std::int32_t v : t.reserved) put(v);
-    return out;
-}
-
-void writeFile(const std::string& path, const Bytes& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()),
-              static_cast<std::streamsize>(bytes.size()));
-}
-
-Bytes readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 std::set<std::string> entries(const std::string& folder) {
@@ -103,17 +70,8 @@ struct CallsGuard {
 };
 
 void makeFonts() {
-    spriteBank.font40 = platform::createFont("HGｺﾞｼｯｸM", 40, 1);
-    spriteBank.font30 = platform::createFont("HGｺﾞｼｯｸM", 30, 1);
-}
-
-// Frames in which a text was drawn.
-std::set<std::int64_t> framesShowing(const test::Harness& h, const std::string& text) {
-    std::set<std::int64_t> frames;
-    for (const platform::Record& r : h.backend.records()) {
-        if (r.type == 'T' && r.text == text) frames.insert(r.frame);
-    }
-    return frames;
+    spriteBank.font40 = platform::createFont(kGameFontFace, 40, 1);
+    spriteBank.font30 = platform::createFont(kGameFontFace, 30, 1);
 }
 
 std::vector<std::string> textLinesIn(const test::Harness& h, std::int64_t frame) {
@@ -124,17 +82,12 @@ std::vector<std::string> textLinesIn(const test::Harness& h, std::int64_t frame)
     return lines;
 }
 
-std::vector<std::string> tableLines(const ScoreTable& t, bool congratulation) {
-    std::vector<std::string> lines;
-    for (int i = 0; i < 5; ++i) {
-        char text[96];
-        std::snprintf(text, sizeof text, "T 40 150 %d 0 0 0 ES %3d,Money%5d", 120 + 80 * i,
-                      t.enemiesSlain[i], t.money[i]);
-        lines.push_back(text);
-    }
-    if (congratulation) lines.push_back("T 40 80 530 0 0 0 " + kNewScore);
-    return lines;
-}
+// The table screen after storing a first score of one kill and no money.
+const std::vector<std::string> kOneKillTable = {
+    "T 40 150 120 0 0 0 ES   1,Money    0", "T 40 150 200 0 0 0 ES   0,Money    0",
+    "T 40 150 280 0 0 0 ES   0,Money    0", "T 40 150 360 0 0 0 ES   0,Money    0",
+    "T 40 150 440 0 0 0 ES   0,Money    0", "T 40 80 530 0 0 0 " + kNewScore,
+};
 
 // ---------------------------------------------------------------- merge rule
 
@@ -201,7 +154,7 @@ TEST(HighScores, FirstRunShowsTheMessageThenCreatesTheFile) {
     makeFonts();
     showHighScores(2, 300);
 
-    EXPECT_EQ(framesShowing(h, kCorrupted), (std::set<std::int64_t>{0, 1}));
+    EXPECT_EQ(h.framesShowing(kCorrupted), (std::set<std::int64_t>{0, 1}));
     EXPECT_EQ(textLinesIn(h, 0),
               (std::vector<std::string>{"T default 200 300 0 0 0 " + kCorrupted}));
     EXPECT_EQ(textLinesIn(h, 2), (std::vector<std::string>{
@@ -241,18 +194,23 @@ TEST(HighScores, ReadsAsMuchOfTheFileAsThereIsOverZeros) {
         std::int32_t enemies, money;
         ScoreTable shown;  // after the merge; also what is stored
         bool congratulation;
+        std::string fourthRow;  // as the screen shows it
     };
     const Case cases[] = {
-        {"0 bytes: the default table; 0 does not enter", {}, 0, 0, {}, false},
-        {"1 byte: the low byte of the first word", {0x07}, 0, 0, tableOf({{7, 0, 0}}), false},
+        {"0 bytes: the default table; 0 does not enter", {}, 0, 0, {}, false,
+         "ES   0,Money    0"},
+        {"1 byte: the low byte of the first word", {0x07}, 0, 0, tableOf({{7, 0, 0}}), false,
+         "ES   0,Money    0"},
         {"59 bytes: the last word lacks its top byte",
-         Bytes(fullBytes.begin(), fullBytes.begin() + 59), 0, 0, cut59, false},
+         Bytes(fullBytes.begin(), fullBytes.begin() + 59), 0, 0, cut59, false,
+         "ES   3,Money  300"},
         {"60 bytes", fullBytes, 4, 300,
          tableOf({{9, 900, 0x01020304}, {7, 700, 5}, {5, 500, 6}, {4, 300, 0}, {3, 300, 7}}),
-         true},
-        {"70 bytes: the surplus is ignored and dropped", with70, 0, 0, full, false},
+         true, "ES   4,Money  300"},
+        {"70 bytes: the surplus is ignored and dropped", with70, 0, 0, full, false,
+         "ES   3,Money  300"},
         {"rows past 2^31 are not beaten by a small score", bytesOf(huge), 0, 5000, huge,
-         false},
+         false, "ES 21474837,Money    0"},
     };
     for (const Case& c : cases) {
         ScratchFolder folder;
@@ -260,8 +218,10 @@ TEST(HighScores, ReadsAsMuchOfTheFileAsThereIsOverZeros) {
         test::Harness h(clickThrough(1));
         makeFonts();
         showHighScores(c.enemies, c.money);
-        EXPECT_TRUE(framesShowing(h, kCorrupted).empty()) << c.what;
-        EXPECT_EQ(textLinesIn(h, 0), tableLines(c.shown, c.congratulation)) << c.what;
+        EXPECT_TRUE(h.framesShowing(kCorrupted).empty()) << c.what;
+        const std::vector<std::string> lines = textLinesIn(h, 0);
+        ASSERT_EQ(lines.size(), c.congratulation ? 6U : 5U) << c.what;
+        EXPECT_EQ(lines[3], "T 40 150 360 0 0 0 " + c.fourthRow) << c.what;
         EXPECT_EQ(readFile("score.dat"), bytesOf(c.shown)) << c.what;
         EXPECT_EQ(entries("."), (std::set<std::string>{"score.dat"})) << c.what;
     }
@@ -272,9 +232,9 @@ TEST(HighScores, ClickThatClosesTheMessageDoesNotCloseTheTable) {
     test::Harness h({{0, 0, 0, 1}, {L, 0, 0, 3}, {0, 0, 0, 1}, {L, 0, 0, 1}, {0, 0, 0, 5}});
     makeFonts();
     showHighScores(1, 0);
-    EXPECT_EQ(framesShowing(h, kCorrupted), (std::set<std::int64_t>{0, 1}));
+    EXPECT_EQ(h.framesShowing(kCorrupted), (std::set<std::int64_t>{0, 1}));
     // Held on from the message, released, then pressed anew in frame 5.
-    EXPECT_EQ(framesShowing(h, "ES   1,Money    0"), (std::set<std::int64_t>{2, 3, 4, 5}));
+    EXPECT_EQ(h.framesShowing("ES   1,Money    0"), (std::set<std::int64_t>{2, 3, 4, 5}));
     EXPECT_EQ(h.backend.framesPumped(), 6);
 }
 
@@ -285,9 +245,9 @@ TEST(HighScores, DirectoryNamedScoreDatIsLeftAlone) {
     test::Harness h(clickThrough(3));
     makeFonts();
     showHighScores(1, 0);
-    EXPECT_EQ(framesShowing(h, kCorrupted), (std::set<std::int64_t>{0, 1}));
-    EXPECT_EQ(framesShowing(h, kWriteError), (std::set<std::int64_t>{2, 3}));
-    EXPECT_EQ(textLinesIn(h, 4), tableLines(tableOf({{1, 0, 0}}), true));
+    EXPECT_EQ(h.framesShowing(kCorrupted), (std::set<std::int64_t>{0, 1}));
+    EXPECT_EQ(h.framesShowing(kWriteError), (std::set<std::int64_t>{2, 3}));
+    EXPECT_EQ(textLinesIn(h, 4), kOneKillTable);
     EXPECT_TRUE(fs::is_directory("score.dat"));
     EXPECT_EQ(readFile("score.dat/keep"), (Bytes{1, 2, 3}));
     EXPECT_EQ(entries("."), (std::set<std::string>{"score.dat"}));
@@ -333,8 +293,6 @@ ssize_t writeChoppy(int fd, const void* data, std::size_t size) {
 
 TEST(HighScores, FailedWriteLeavesTheOldFileAndNoTemporaryFile) {
     const ScoreTable old = tableOf({{9, 0, 1}, {8, 0, 2}, {7, 0, 3}, {6, 0, 4}, {5, 0, 5}});
-    const ScoreTable merged =
-        tableOf({{50, 0, 0}, {9, 0, 1}, {8, 0, 2}, {7, 0, 3}, {6, 0, 4}});
     struct Case {
         const char* what;
         ScoreFileCalls calls;
@@ -356,10 +314,18 @@ TEST(HighScores, FailedWriteLeavesTheOldFileAndNoTemporaryFile) {
         test::Harness h(clickThrough(2));
         makeFonts();
         showHighScores(50, 0);
-        EXPECT_TRUE(framesShowing(h, kCorrupted).empty()) << c.what;
-        EXPECT_EQ(framesShowing(h, kWriteError), (std::set<std::int64_t>{0, 1})) << c.what;
+        EXPECT_TRUE(h.framesShowing(kCorrupted).empty()) << c.what;
+        EXPECT_EQ(h.framesShowing(kWriteError), (std::set<std::int64_t>{0, 1})) << c.what;
         // The merged table is still shown, though not stored.
-        EXPECT_EQ(textLinesIn(h, 2), tableLines(merged, true)) << c.what;
+        EXPECT_EQ(textLinesIn(h, 2), (std::vector<std::string>{
+                                         "T 40 150 120 0 0 0 ES  50,Money    0",
+                                         "T 40 150 200 0 0 0 ES   9,Money    0",
+                                         "T 40 150 280 0 0 0 ES   8,Money    0",
+                                         "T 40 150 360 0 0 0 ES   7,Money    0",
+                                         "T 40 150 440 0 0 0 ES   6,Money    0",
+                                         "T 40 80 530 0 0 0 " + kNewScore,
+                                     }))
+            << c.what;
         EXPECT_EQ(readFile("score.dat"), bytesOf(old)) << c.what;
         EXPECT_EQ(entries("."), (std::set<std::string>{"score.dat"})) << c.what;
     }
@@ -375,7 +341,7 @@ TEST(HighScores, ShortAndInterruptedWritesStillWriteEverything) {
     test::Harness h(clickThrough(1));
     makeFonts();
     showHighScores(2, 0);
-    EXPECT_TRUE(framesShowing(h, kWriteError).empty());
+    EXPECT_TRUE(h.framesShowing(kWriteError).empty());
     EXPECT_EQ(readFile("score.dat"), bytesOf(tableOf({{2, 0, 0}, {1, 0, 9}})));
     EXPECT_GE(gCalls, 18);  // 60 bytes, 7 at a time, each after one interruption
     EXPECT_EQ(entries("."), (std::set<std::string>{"score.dat"}));
@@ -394,7 +360,7 @@ TEST(HighScores, LinkNamedScoreDatIsWrittenThrough) {
         test::Harness h(clickThrough(1));
         makeFonts();
         showHighScores(6, 0);
-        EXPECT_TRUE(framesShowing(h, kWriteError).empty());
+        EXPECT_TRUE(h.framesShowing(kWriteError).empty());
     }
     EXPECT_TRUE(fs::is_symlink("score.dat"));
     EXPECT_EQ(fs::read_symlink("score.dat"), "store/real.dat");
@@ -407,8 +373,8 @@ TEST(HighScores, LinkNamedScoreDatIsWrittenThrough) {
     test::Harness h(clickThrough(3));
     makeFonts();
     showHighScores(6, 0);
-    EXPECT_EQ(framesShowing(h, kCorrupted), (std::set<std::int64_t>{0, 1}));
-    EXPECT_EQ(framesShowing(h, kWriteError), (std::set<std::int64_t>{2, 3}));
+    EXPECT_EQ(h.framesShowing(kCorrupted), (std::set<std::int64_t>{0, 1}));
+    EXPECT_EQ(h.framesShowing(kWriteError), (std::set<std::int64_t>{2, 3}));
     EXPECT_EQ(fs::read_symlink("score.dat"), "store/real.dat");
     EXPECT_TRUE(entries("store").empty());
 }

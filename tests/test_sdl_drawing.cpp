@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "app/game.h"
 #include "platform/backend.h"
 #include "platform/platform.h"
 #include "platform/sdl_backend.h"
@@ -53,7 +54,8 @@ std::vector<std::uint8_t> keyProbe() {
 }
 
 TEST_F(SdlDrawing, ColourKeyHidesExactlyTheKeyAndOnlyWhenAsked) {
-    const std::string path = test::scratchPath("key.png");
+    const test::ScratchFile scratch("key.png");
+    const std::string& path = scratch.path();
     ASSERT_TRUE(test::writePng(path, 4, 2, keyProbe()));
     const platform::Handle image = platform::loadImage(path.c_str());
     ASSERT_NE(image, platform::kNoHandle);
@@ -83,7 +85,8 @@ TEST_F(SdlDrawing, ColourKeyHidesExactlyTheKeyAndOnlyWhenAsked) {
 
 TEST_F(SdlDrawing, TilesAreCutAndPlacedAsTheSheetSays) {
     // 3 x 2 cut into 2 x 2 tiles: the second tile is one pixel narrower.
-    const std::string path = test::scratchPath("tiles.png");
+    const test::ScratchFile scratch("tiles.png");
+    const std::string& path = scratch.path();
     ASSERT_TRUE(test::writePng(path, 3, 2,
                                {255, 0, 0, 0, 0, 255, 0, 255, 255,
                                 0, 0, 255, 255, 0, 0, 255, 255, 0}));
@@ -114,7 +117,8 @@ TEST_F(SdlDrawing, TilesAreCutAndPlacedAsTheSheetSays) {
 }
 
 TEST_F(SdlDrawing, SheetWhoseTileCornerLiesOutsideFailsWhole) {
-    const std::string path = test::scratchPath("small.png");
+    const test::ScratchFile scratch("small.png");
+    const std::string& path = scratch.path();
     ASSERT_TRUE(test::writePng(path, 3, 2, std::vector<std::uint8_t>(18, 77)));
     platform::Handle tiles[3] = {1, 2, 3};
     EXPECT_EQ(platform::loadTileSheet(path.c_str(), 3, 3, 1, 2, 2, tiles), -1);
@@ -135,7 +139,7 @@ TEST_F(SdlDrawing, FilledCircleCoversItsRadius) {
 }
 
 TEST_F(SdlDrawing, TextIsDrawnInItsColourFromTheTopLeft) {
-    const platform::Handle font = platform::createFont("HGｺﾞｼｯｸM", 40, 1);
+    const platform::Handle font = platform::createFont(kGameFontFace, 40, 1);
     ASSERT_NE(font, platform::kNoHandle);
     platform::clearScreen();
     platform::drawText(20, 30, "設", platform::colourOf(150, 0, 0), font);
