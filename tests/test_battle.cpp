@@ -108,43 +108,33 @@ TEST(PlayerWalk, OnlyAFreshRightClickMovesTheTarget) {
 // --- Spawning ---
 
 TEST(Spawn, DrawsTheRowOnlyWhenASlotIsFree) {
-    // A second generator with the same seed tells which draws the step made.
-    constexpr std::uint32_t kSeed = 20240611U;
-    platform::seedRandom(kSeed);
-    platform::Mt19937 reference(kSeed);
+    // A full field for 3000 frames, then two slots free up.
+    platform::seedRandom(20240611U);
     PlayState state = {};
     for (Enemy& enemy : state.enemies) enemy = enemyAt(300.0f, 300.0f);
-    int fullChances = 0, spawns = 0;
+    std::vector<std::string> spawns;  // frame:slot:y
     for (int f = 0; f < 6000; ++f) {
         if (f == 3000) {
             state.enemies[31].alive = false;
             state.enemies[12].alive = false;
         }
-        const bool spawnTest = platform::scaleToRange(reference.next(), 120) == 5;
-        int lowestFree = -1;
-        for (int i = kEnemySlots - 1; i >= 0; --i) {
-            if (!state.enemies[i].alive) lowestFree = i;
-        }
+        bool wasAlive[kEnemySlots];
+        for (int i = 0; i < kEnemySlots; ++i) wasAlive[i] = state.enemies[i].alive;
         spawnEnemy(state);
-        if (!spawnTest) continue;
-        if (lowestFree < 0) {
-            ++fullChances;
-            continue;
+        for (int i = 0; i < kEnemySlots; ++i) {
+            const Enemy& enemy = state.enemies[i];
+            if (wasAlive[i] || !enemy.alive) continue;
+            spawns.push_back(std::to_string(f) + ":" + std::to_string(i) + ":" +
+                             std::to_string(static_cast<int>(enemy.y)));
+            EXPECT_EQ(enemy.x, -10.0f);
+            EXPECT_EQ(enemy.hp, 100);
         }
-        ++spawns;
-        const int y = 100 + platform::scaleToRange(reference.next(), 300);
-        const Enemy& enemy = state.enemies[lowestFree];
-        ASSERT_TRUE(enemy.alive) << "frame " << f;
-        EXPECT_EQ(enemy.x, -10.0f);
-        EXPECT_EQ(enemy.y, static_cast<float>(y));
-        EXPECT_EQ(enemy.hp, 100);
     }
-    EXPECT_GT(fullChances, 0) << "the full field never had a chance to spawn";
-    EXPECT_EQ(spawns, 2);
-    EXPECT_EQ(state.enemies[12].x, -10.0f) << "lower slot first";
-    EXPECT_EQ(state.enemies[31].x, -10.0f);
-    // Both generators made the same number of draws.
-    EXPECT_EQ(platform::randomInt(1000000), platform::scaleToRange(reference.next(), 1000000));
+    // The lower slot first; one spawn per chance.
+    EXPECT_EQ(spawns, (std::vector<std::string>{"3077:12:186", "3085:31:191"}));
+    // The full field's chances drew no row: had they, the generator would
+    // stand elsewhere now.
+    EXPECT_EQ(platform::randomInt(1000000), 831555);
 }
 
 // --- Enemy movement ---

@@ -2,7 +2,10 @@
 // animation tiles and the counters each draw advances.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/sprites.h"
@@ -28,17 +31,16 @@ struct FieldTest : ::testing::Test {
         return out;
     }
 
-    // The ground as drawField's first layer must draw it: column by column,
-    // opaque, top-left corners on the 64-pixel grid.
-    std::vector<std::string> ground() const {
-        std::vector<std::string> out;
-        for (int c = 0; c < kGroundColumns; ++c) {
-            for (int r = 0; r < kGroundRows; ++r) {
-                const int tile = playState.groundMap.cells[10 * c + r];
-                out.push_back("I Seed.png " + std::to_string(tile) + " tl " +
-                              std::to_string(64 * c) + " " + std::to_string(64 * r) + " 1 0");
-            }
+    // What was drawn over the ground, which must come first: its 130 tiles
+    // (GroundIsDrawnColumnByColumn checks where they go).
+    std::vector<std::string> drawnOverGround() {
+        std::vector<std::string> out = drawn();
+        const std::size_t tiles = kGroundColumns * kGroundRows;
+        EXPECT_GE(out.size(), tiles);
+        for (std::size_t i = 0; i < tiles && i < out.size(); ++i) {
+            EXPECT_EQ(out[i].rfind("I Seed.png ", 0), 0U) << "draw " << i << ": " << out[i];
         }
+        out.erase(out.begin(), out.begin() + static_cast<long>(std::min(tiles, out.size())));
         return out;
     }
 };
@@ -63,6 +65,23 @@ void placeTrap(int kind, int slot, float x, float y) {
     trap.y = y;
 }
 
+TEST_F(FieldTest, GroundIsDrawnColumnByColumn) {
+    for (std::int32_t& cell : playState.groundMap.cells) cell = 0;
+    playState.groundMap.cells[1] = 1;    // column 0, row 1
+    playState.groundMap.cells[10] = 2;   // column 1, row 0
+    playState.groundMap.cells[129] = 1;  // the bottom-right corner
+    drawField(playState, true);
+    const std::vector<std::string> lines = drawn();
+    ASSERT_EQ(lines.size(), 130U);
+    // Opaque, top-left corners on the 64-pixel grid.
+    EXPECT_EQ(lines[0], "I Seed.png 0 tl 0 0 1 0");
+    EXPECT_EQ(lines[1], "I Seed.png 1 tl 0 64 1 0");
+    EXPECT_EQ(lines[9], "I Seed.png 0 tl 0 576 1 0");
+    EXPECT_EQ(lines[10], "I Seed.png 2 tl 64 0 1 0");
+    EXPECT_EQ(lines[64], "I Seed.png 0 tl 384 256 1 0");
+    EXPECT_EQ(lines[129], "I Seed.png 1 tl 768 576 1 0");
+}
+
 TEST_F(FieldTest, FieldDrawsGroundTowersTrapsThenMoney) {
     // Slots out of order, to show the scan runs kind by kind, slot by slot.
     placeTower(4, 3, 700.0f, 500.0f);
@@ -73,20 +92,23 @@ TEST_F(FieldTest, FieldDrawsGroundTowersTrapsThenMoney) {
     playState.player.money = 42;
 
     drawField(playState, false);
-    EXPECT_EQ(drawn(), concat({ground(),
-                               {"I myTower.png 4 c -10 64 1 1", "I myTower.png 4 c 100 200 1 1",
-                                "I myTower.png 16 c 700 500 1 1", "I trap.png 0 c 10 590 1 1",
-                                "I trap.png 2 c 300 50 1 1",
-                                "T 30 0 0 255 255 255 Money     42"}}));
+    EXPECT_EQ(drawnOverGround(),
+              (std::vector<std::string>{"I myTower.png 4 c -10 64 1 1",
+                                        "I myTower.png 4 c 100 200 1 1",
+                                        "I myTower.png 16 c 700 500 1 1",
+                                        "I trap.png 0 c 10 590 1 1", "I trap.png 2 c 300 50 1 1",
+                                        "T 30 0 0 255 255 255 Money     42"}));
     // Only placed towers animate, once per draw.
     EXPECT_EQ(playState.towers[1][0].animTick, 1);
     EXPECT_EQ(playState.towers[1][1].animTick, 0);
 
     drawField(playState, true);
-    EXPECT_EQ(drawn(), concat({ground(),
-                               {"I myTower.png 4 c -10 64 1 1", "I myTower.png 4 c 100 200 1 1",
-                                "I myTower.png 16 c 700 500 1 1", "I trap.png 0 c 10 590 1 1",
-                                "I trap.png 2 c 300 50 1 1"}}));
+    EXPECT_EQ(drawnOverGround(),
+              (std::vector<std::string>{"I myTower.png 4 c -10 64 1 1",
+                                        "I myTower.png 4 c 100 200 1 1",
+                                        "I myTower.png 16 c 700 500 1 1",
+                                        "I trap.png 0 c 10 590 1 1", "I trap.png 2 c 300 50 1 1"}))
+        << "the money hidden";
 }
 
 TEST_F(FieldTest, BattleSceneLayers) {
@@ -120,7 +142,7 @@ TEST_F(FieldTest, BattleSceneLayers) {
     const std::vector<std::string> playerLayer = {"I player.png 12 c 400 300 1 1",
                                                   "I blind.png - c 400 260 1 1",
                                                   "I effect.png 0 c 150 160 1 1"};
-    EXPECT_EQ(drawn(), concat({ground(), playerLayer,
+    EXPECT_EQ(drawnOverGround(), concat({playerLayer,
                                {"I enemy.png 0 c -10 250 1 1", "T default -30 300 0 0 0 85"},
                                playerLayer,
                                {"I myTower.png 20 c 500 100 1 1", "I trap.png 1 c 250 260 1 1",
@@ -153,66 +175,49 @@ TEST_F(FieldTest, HitPointNumberUsesSinglePrecisionSums) {
                                                  "T default 67108880 16777264 0 0 0 -3"}));
 }
 
-// Which tile the n-th draw (from 1) of a fresh owner shows.
-struct FrameCase {
-    int draw;
-    int tile;
-};
-
-TEST_F(FieldTest, TowerAdvancesAfterItsDraw) {
-    placeTower(2, 0, 100.0f, 100.0f);
-    // Kind 2 owns tiles 8..11; each shows for 45 draws, the first from draw 1.
-    const std::vector<FrameCase> cases = {{1, 8},   {45, 8},  {46, 9},  {90, 9}, {91, 10},
-                                          {136, 11}, {180, 11}, {181, 8}};
-    int draw = 0;
-    for (const FrameCase& c : cases) {
-        std::string last;
-        while (draw < c.draw) {
-            drawField(playState, true);
-            last = drawn().back();
-            ++draw;
-        }
-        EXPECT_EQ(last, "I myTower.png " + std::to_string(c.tile) + " c 100 100 1 1")
-            << "draw " << c.draw;
-    }
-}
-
-TEST_F(FieldTest, EnemyAdvancesBeforeItsDraw) {
+TEST_F(FieldTest, AnimationsStepByDrawsNotFrames) {
+    placeTower(kPlainTowerHeavy, 0, 100.0f, 100.0f);
     playState.enemies[49].alive = true;
-    // The counter is 1 at the first draw, so frame 0 lasts only 34 draws.
-    const std::vector<FrameCase> cases = {{1, 0},  {34, 0},  {35, 1}, {69, 1},
-                                          {70, 2}, {105, 3}, {139, 3}, {140, 0}};
-    int draw = 0;
-    for (const FrameCase& c : cases) {
-        std::string sprite;
-        while (draw < c.draw) {
-            drawEnemies(playState.enemies);
-            sprite = drawn().front();
-            ++draw;
+    playState.player.facing = kFacingRight;
+    struct Case {
+        const char* owner;
+        std::function<std::string()> drawOnce;  // returns the owner's sprite
+        std::string sprite;                     // its line with the tile as %
+        std::vector<std::pair<int, int>> tileAtDraw;  // (n-th draw from 1, tile)
+        std::set<int> tilesEverShown;
+    };
+    const std::vector<Case> cases = {
+        {"heavy tower: advances after its draw, tiles 8..11 for 45 draws each",
+         [&] { drawField(playState, true); return drawn().back(); }, "I myTower.png % c 100 100 1 1",
+         {{1, 8}, {45, 8}, {46, 9}, {90, 9}, {91, 10}, {136, 11}, {180, 11}, {181, 8}},
+         {8, 9, 10, 11}},
+        {"enemy: advances before its draw, so frame 0 lasts only 34 draws",
+         [&] { drawEnemies(playState.enemies); return drawn().front(); }, "I enemy.png % c 0 0 1 1",
+         {{1, 0}, {34, 0}, {35, 1}, {69, 1}, {70, 2}, {105, 3}, {139, 3}, {140, 0}},
+         {0, 1, 2, 3}},
+        {"player facing right: advances before its draw; tile 7 never shows",
+         [&] { drawPlayer(playState.player); return drawn().front(); },
+         "I player.png % c 420 340 1 1",
+         {{1, 4}, {39, 4}, {40, 5}, {79, 5}, {80, 6}, {119, 6}, {120, 4}, {160, 5}}, {4, 5, 6}},
+    };
+    for (const Case& c : cases) {
+        const std::size_t hole = c.sprite.find('%');
+        std::set<int> shown;
+        int draw = 0;
+        for (const auto& [n, tile] : c.tileAtDraw) {
+            std::string line;
+            while (draw < n) {
+                line = c.drawOnce();
+                shown.insert(std::stoi(line.substr(hole)));
+                ++draw;
+            }
+            EXPECT_EQ(line, c.sprite.substr(0, hole) + std::to_string(tile) +
+                                c.sprite.substr(hole + 1))
+                << c.owner << ", draw " << n;
         }
-        EXPECT_EQ(sprite, "I enemy.png " + std::to_string(c.tile) + " c 0 0 1 1")
-            << "draw " << c.draw;
+        EXPECT_EQ(shown, c.tilesEverShown) << c.owner;
     }
     EXPECT_EQ(playState.enemies[0].animTick, 0) << "dead enemies do not animate";
-}
-
-TEST_F(FieldTest, PlayerAdvancesBeforeItsDrawAndSkipsTheFourthTile) {
-    playState.player.facing = 1;
-    // Facing right owns tiles 4..7; tile 7 never shows.
-    const std::vector<FrameCase> cases = {{1, 4}, {39, 4}, {40, 5}, {79, 5},
-                                          {80, 6}, {119, 6}, {120, 4}, {160, 5}};
-    int draw = 0;
-    for (const FrameCase& c : cases) {
-        std::string sprite;
-        while (draw < c.draw) {
-            drawPlayer(playState.player);
-            sprite = drawn().front();
-            ASSERT_NE(sprite, "I player.png 7 c 420 340 1 1") << "draw " << draw + 1;
-            ++draw;
-        }
-        EXPECT_EQ(sprite, "I player.png " + std::to_string(c.tile) + " c 420 340 1 1")
-            << "draw " << c.draw;
-    }
 }
 
 TEST_F(FieldTest, BattleSceneStepsThePlayerThreeTimesPerFrame) {
