@@ -33,7 +33,9 @@ void placeGameFiles() {
                                             std::getenv("XDG_DATA_HOME"), homeFolder());
     if (!files.installed) return;
     setSpriteFolder(files.mediaFolder.c_str());
-    if (!files.scoreFolder.empty() && !makeFolders(files.scoreFolder)) {
+    if (files.scoreFolder.empty()) {
+        std::fprintf(stderr, "vantrelle: no home folder to keep the high scores in\n");
+    } else if (!makeFolders(files.scoreFolder)) {
         std::fprintf(stderr, "vantrelle: cannot make the folder for the high scores, %s: %s\n",
                      files.scoreFolder.c_str(), std::strerror(errno));
     }
@@ -64,6 +66,8 @@ int main(int argc, char** argv) {
     platform::useBackend(backend.get());
     const int status = runGame();
     // The status stays the one a failed start has always had.
-    if (status == -1) std::fprintf(stderr, "vantrelle: cannot start: %s\n", platform::sdlStartFailure());
+    if (status == -1) {
+        std::fprintf(stderr, "vantrelle: cannot start: %s\n", platform::sdlStartFailure());
+    }
     return status;
 }
