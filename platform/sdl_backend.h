@@ -19,6 +19,12 @@ struct Presentation {
 
 std::unique_ptr<Backend> makeSdlBackend(Presentation presentation = {});
 
+// One mouse coordinate from window pixels to game pixels, for a picture
+// enlarged `factor` times with its corner at `offset`. Not clamped, and
+// rounded toward minus infinity, so that a point left of or above the
+// picture stays outside it.
+int windowToGame(int window, int offset, int factor);
+
 // Why the window backend's last start failed, in a few words; "" if it did not.
 const char* sdlStartFailure();
 

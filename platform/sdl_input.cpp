@@ -2,16 +2,10 @@
 #include "platform/sdl_internal.h"
 
 namespace platform {
-namespace {
-
-// Window pixels to game pixels: rounds toward minus infinity, so that a
-// point left of or above the picture stays outside it.
-int toGame(int window, int offset, int factor) {
+int windowToGame(int window, int offset, int factor) {
     const int d = window - offset;
     return (d >= 0 ? d : d - (factor - 1)) / factor;
 }
-
-}  // namespace
 
 int SdlBackend::mouseButtons() {
     if (window_ == nullptr) return 0;
@@ -37,8 +31,8 @@ void SdlBackend::mousePosition(int& x, int& y) {
             lastY_ = globalY - windowY;
         }
     }
-    x = toGame(lastX_, offsetX_, factor_);
-    y = toGame(lastY_, offsetY_, factor_);
+    x = windowToGame(lastX_, offsetX_, factor_);
+    y = windowToGame(lastY_, offsetY_, factor_);
 }
 
 }  // namespace platform
