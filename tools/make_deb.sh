@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Builds the Debian package vantrelle_<version>_amd64.deb into the folder
-# named as the argument (default: build-deb/).
+# named as the argument (default: build-deb/ in the repository).
 set -euo pipefail
-cd "$(dirname "$0")/.."
-out=$(realpath -m "${1:-build-deb}")
+root=$(realpath "$(dirname "$0")/..")
+out=$(realpath -m "${1:-$root/build-deb}")
+cd "$root"
 build="$out/build"
 # Debian's hardening flags, as a package built by its own tools would get.
 export DEB_BUILD_MAINT_OPTIONS=hardening=+all

@@ -35,6 +35,13 @@ done
 [ "$(dpkg-deb -f "$deb" Section)" = games ] || fail "section is not games"
 [ -n "$(dpkg-deb -f "$deb" Description | sed -n 2p)" ] || fail "no long description"
 
+# The packaged command runs, and finds its pictures from /usr/games.
+dpkg-deb -x "$deb" "$e2e_work/root" || fail "dpkg-deb -x failed"
+[ "$("$e2e_work/root/usr/games/vantrelle" --version)" = "vantrelle $version" ] ||
+    fail "the packaged command does not run: $("$e2e_work/root/usr/games/vantrelle" --version 2>&1)"
+[ -d "$e2e_work/root/usr/games/../share/vantrelle/Media/Graphic" ] ||
+    fail "the pictures are not where the command looks for them"
+
 lintian "$deb" >"$e2e_work/lintian" 2>&1
 grep -q '^E: ' "$e2e_work/lintian" && fail "lintian errors: $(grep '^E: ' "$e2e_work/lintian")"
 echo "$e2e_name: ok"
