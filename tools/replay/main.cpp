@@ -38,7 +38,8 @@ int main(int argc, char** argv) {
     const char* seedText = nullptr;
     const char* inputPath = nullptr;
     const char* tracePath = nullptr;
-    for (int i = 1; i < argc; ++i) {
+    // Options come in name-value pairs.
+    for (int i = 1; i < argc; i += 2) {
         const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
         if (value == nullptr) return usage("missing value");
         if (std::strcmp(argv[i], "--seed") == 0) {
@@ -50,7 +51,6 @@ int main(int argc, char** argv) {
         } else {
             return usage("unknown argument");
         }
-        ++i;
     }
     if (seedText == nullptr || inputPath == nullptr || tracePath == nullptr) {
         return usage("--seed, --input and --trace are all required");

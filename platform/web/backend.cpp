@@ -1,0 +1,186 @@
+// The C++ half of the browser backend; the page half is page.js, which these
+// calls reach through the `VantrelleWeb` object it defines.
+#include "platform/web/backend.h"
+
+#include <emscripten.h>
+
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+// clang-format off
+EM_JS(int, webStart, (int width, int height), {
+    return VantrelleWeb.start(width, height);
+});
+// Resolves at the next animation frame the page gets to show.
+EM_ASYNC_JS(void, webNextFrame, (), {
+    await VantrelleWeb.nextFrame();
+});
+EM_JS(void, webClear, (int rgb), {
+    VantrelleWeb.clear(rgb);
+});
+EM_JS(int, webMouseButtons, (), {
+    return VantrelleWeb.mouse.buttons;
+});
+EM_JS(int, webMouseX, (), {
+    return VantrelleWeb.mouse.x;
+});
+EM_JS(int, webMouseY, (), {
+    return VantrelleWeb.mouse.y;
+});
+EM_ASYNC_JS(void, webAddSheet, (const std::uint8_t* rgba, int width, int height, int keyRed,
+                                int keyGreen, int keyBlue), {
+    await VantrelleWeb.addSheet(HEAPU8.subarray(rgba, rgba + width * height * 4), width, height,
+                                keyRed, keyGreen, keyBlue);
+});
+EM_JS(void, webDrawImage, (int sheet, int transparent, int sx, int sy, int sw, int sh, int dx,
+                           int dy, int dw, int dh), {
+    VantrelleWeb.drawImage(sheet, transparent, sx, sy, sw, sh, dx, dy, dw, dh);
+});
+EM_JS(void, webDrawRuns, (const int* runs, int count, int rgb), {
+    VantrelleWeb.drawRuns(HEAP32.subarray(runs >> 2, (runs >> 2) + count * 3), count, rgb);
+});
+EM_JS(void, webDrawText, (int x, int y, const char* text, int rgb, int size, int bold), {
+    VantrelleWeb.drawText(x, y, UTF8ToString(text), rgb, size, bold);
+});
+EM_JS(int, webReadPixel, (int x, int y), {
+    return VantrelleWeb.readPixel(x, y);
+});
+// clang-format on
+
+namespace platform {
+namespace {
+
+constexpr int kMaxFonts = 16;
+// What the platform's default font is on the original system: 16 pixels, bold.
+constexpr int kDefaultFontSize = 16;
+constexpr int kBoldThickness = 6;
+// Rows of a circle are handed over in batches of this many (x, y, width) runs.
+constexpr int kRunBatch = 128;
+
+struct Font {
+    int size = 0;
+    bool bold = false;
+};
+
+class WebBackend final : public Backend {
+public:
+    bool open(const WindowSpec& window) override {
+        if (up_) return false;
+        if (webStart(window.width, window.height) != 0) return false;
+        up_ = true;
+        return true;
+    }
+    void close() override {
+        up_ = false;
+        sheets_ = 0;
+        fontCount_ = 0;
+    }
+
+    // A page is never closed from inside: the tab simply goes away.
+    int present() override {
+        if (!up_) return -1;
+        webNextFrame();
+        return 0;
+    }
+    void clear(Colour background) override { webClear(static_cast<int>(background)); }
+    int processMessages() override { return up_ ? 0 : -1; }
+
+    int mouseButtons() override { return webMouseButtons(); }
+    void mousePosition(int& x, int& y) override {
+        x = webMouseX();
+        y = webMouseY();
+    }
+
+    void addSheet(const Image& image, Colour key) override {
+        // Sheets are numbered in load order, made or not, as on every backend.
+        const std::size_t bytes = static_cast<std::size_t>(image.width) *
+                                  static_cast<std::size_t>(image.height) * 4U;
+        if (image.width > 0 && image.height > 0 && image.rgba.size() >= bytes) {
+            const Rgb k = rgbOf(key);
+            webAddSheet(image.rgba.data(), image.width, image.height, k.red, k.green, k.blue);
+        } else {
+            webAddSheet(nullptr, 0, 0, 0, 0, 0);
+        }
+        ++sheets_;
+    }
+
+    void drawImage(const ImageRef& image, int x, int y, bool transparent) override {
+        if (image.sheet < 0 || image.sheet >= sheets_) return;
+        const TileRect& r = image.rect;
+        webDrawImage(image.sheet, transparent, r.x, r.y, r.width, r.height, x, y, r.width,
+                     r.height);
+    }
+
+    void drawImageCentred(const ImageRef& image, int x, int y, double scale,
+                          bool transparent) override {
+        if (image.sheet < 0 || image.sheet >= sheets_ || !(scale > 0.0)) return;
+        const TileRect& r = image.rect;
+        const int width = static_cast<int>(std::lround(r.width * scale));
+        const int height = static_cast<int>(std::lround(r.height * scale));
+        webDrawImage(image.sheet, transparent, r.x, r.y, r.width, r.height, x - width / 2,
+                     y - height / 2, width, height);
+    }
+
+    void fillCircle(int x, int y, int radius, Colour colour) override;
+
+    Handle createFont(const char*, int size, int thickness) override {
+        if (!up_ || size <= 0 || fontCount_ >= kMaxFonts) return kNoHandle;
+        fonts_[fontCount_] = Font{size, thickness >= kBoldThickness};
+        return fontCount_++;
+    }
+    bool isFont(Handle font) const override {
+        if (!up_) return false;
+        return font == kDefaultFont || (font >= 0 && font < fontCount_);
+    }
+    void drawText(int x, int y, const char* text, Colour colour, Handle font) override {
+        if (!isFont(font)) return;
+        const Font f = font == kDefaultFont ? Font{kDefaultFontSize, true} : fonts_[font];
+        webDrawText(x, y, text, static_cast<int>(colour), f.size, f.bold);
+    }
+
+    bool readPixel(int x, int y, Colour& out) override {
+        const int rgb = webReadPixel(x, y);
+        if (rgb < 0) return false;
+        out = static_cast<Colour>(rgb);
+        return true;
+    }
+
+    std::uint32_t randomSeed() override {
+        return static_cast<std::uint32_t>(emscripten_get_now()) & 0x7fffffffU;
+    }
+
+private:
+    bool up_ = false;
+    int sheets_ = 0;
+    Font fonts_[kMaxFonts];
+    int fontCount_ = 0;
+};
+
+// The same pixels as the window backend's circle: per row, the pixels within
+// the radius of the centre, drawn as runs so that no edge is smoothed.
+void WebBackend::fillCircle(int x, int y, int radius, Colour colour) {
+    if (!up_ || radius < 0) return;
+    const long long r2 = static_cast<long long>(radius) * radius;
+    int runs[kRunBatch * 3];
+    int n = 0;
+    for (int dy = -radius; dy <= radius; ++dy) {
+        const int half = static_cast<int>(
+            std::sqrt(static_cast<double>(r2 - static_cast<long long>(dy) * dy)));
+        runs[n * 3] = x - half;
+        runs[n * 3 + 1] = y + dy;
+        runs[n * 3 + 2] = 2 * half + 1;
+        if (++n == kRunBatch) {
+            webDrawRuns(runs, n, static_cast<int>(colour));
+            n = 0;
+        }
+    }
+    if (n > 0) webDrawRuns(runs, n, static_cast<int>(colour));
+}
+
+}  // namespace
+
+std::unique_ptr<Backend> makeWebBackend() { return std::make_unique<WebBackend>(); }
+
+}  // namespace platform

@@ -1,0 +1,342 @@
+// The page half of the browser backend, run ahead of the module: the canvas
+// and its scaling, the mouse, frames, sheets, text, and score.dat kept in
+// IndexedDB. backend.cpp calls in through `VantrelleWeb`.
+
+// The game's working folder; score.dat lives here, kept in IndexedDB.
+const kWorkFolder = '/vantrelle';
+const kScorePath = kWorkFolder + '/score.dat';
+// The pictures are packed under here and reached from the working folder
+// through a link, so they are never copied into IndexedDB.
+const kPackedMedia = '/pack/Media';
+const kFontFamily = 'VantrelleGothic';
+// Glyph coverage at or above this becomes a pixel, below it none: the texts
+// are drawn without smoothing, as on the other platforms.
+const kCoverageThreshold = 128;
+
+var VantrelleWeb = {
+  canvas: null,
+  context: null,
+  width: 0,
+  height: 0,
+  mouse: {buttons: 0, x: 0, y: 0},
+  sheets: [],
+  glyphs: new Map(),
+  glyphCanvas: null,
+  glyphContext: null,
+  ascents: new Map(),
+  framesShown: 0,
+  // Timestamps of the animation frames the game drew in, for measurements.
+  frameTimes: [],
+  firstFrameAt: -1,
+
+  start(width, height) {
+    const canvas = document.getElementById('game');
+    if (!canvas) return -1;
+    canvas.width = width;
+    canvas.height = height;
+    const context = canvas.getContext('2d', {alpha: false});
+    if (!context) return -1;
+    context.imageSmoothingEnabled = false;
+    this.canvas = canvas;
+    this.context = context;
+    this.width = width;
+    this.height = height;
+    this.listen(canvas);
+    this.fit();
+    window.addEventListener('resize', () => this.fit());
+    this.watchPixelRatio();
+    return 0;
+  },
+
+  // The largest whole number of device pixels per game pixel that fits the
+  // window, at least one; the browser enlarges without smoothing.
+  fit() {
+    const ratio = window.devicePixelRatio || 1;
+    const below = document.getElementById('how-to-play');
+    const reserved = below ? below.offsetHeight + 16 : 0;
+    const across = Math.floor((window.innerWidth - 16) * ratio / this.width);
+    const down = Math.floor((window.innerHeight - reserved - 16) * ratio / this.height);
+    const scale = Math.max(1, Math.min(across, down));
+    this.canvas.style.width = (this.width * scale / ratio) + 'px';
+    this.canvas.style.height = (this.height * scale / ratio) + 'px';
+  },
+
+  // Moving the window to another screen or zooming changes the ratio
+  // without a resize event in some browsers.
+  watchPixelRatio() {
+    const query = matchMedia('(resolution: ' + (window.devicePixelRatio || 1) + 'dppx)');
+    query.addEventListener('change', () => {
+      this.fit();
+      this.watchPixelRatio();
+    }, {once: true});
+  },
+
+  // Positions are in game pixels wherever the pointer is, outside the
+  // canvas too; buttons count when pressed on the game.
+  listen(canvas) {
+    const mouse = this.mouse;
+    const bitOf = (button) => (button === 0 ? 1 : button === 1 ? 4 : button === 2 ? 2 : 0);
+    const place = (event) => {
+      const box = canvas.getBoundingClientRect();
+      if (box.width <= 0 || box.height <= 0) return;
+      mouse.x = Math.floor((event.clientX - box.left) * this.width / box.width);
+      mouse.y = Math.floor((event.clientY - box.top) * this.height / box.height);
+    };
+    canvas.addEventListener('mousedown', (event) => {
+      place(event);
+      mouse.buttons |= bitOf(event.button);
+      // No middle-button scrolling and no text selection over the game.
+      event.preventDefault();
+    });
+    window.addEventListener('mouseup', (event) => {
+      place(event);
+      mouse.buttons &= ~bitOf(event.button);
+    });
+    window.addEventListener('mousemove', (event) => {
+      place(event);
+      // A release the page never saw (over another window) ends the hold.
+      mouse.buttons &= event.buttons & 7;
+    });
+    window.addEventListener('blur', () => {
+      mouse.buttons = 0;
+    });
+    canvas.addEventListener('contextmenu', (event) => event.preventDefault());
+    canvas.addEventListener('auxclick', (event) => event.preventDefault());
+  },
+
+  // A hidden page gets no animation frames, so the game stands still there
+  // and goes on from the same screen when the page is shown again.
+  nextFrame() {
+    return new Promise((resolve) => {
+      const shown = (time) => {
+        if (document.hidden) {
+          document.addEventListener('visibilitychange', () => requestAnimationFrame(shown),
+                                    {once: true});
+          return;
+        }
+        this.frameTimes.push(time);
+        if (this.frameTimes.length > 100000) this.frameTimes.length = 0;
+        if (++this.framesShown === 2) this.firstFrameShown();
+        resolve();
+      };
+      requestAnimationFrame(shown);
+    });
+  },
+
+  // The second frame is the first with a picture: the first pump has
+  // nothing drawn before it.
+  firstFrameShown() {
+    this.firstFrameAt = performance.now();
+    const loading = document.getElementById('loading');
+    if (loading) loading.hidden = true;
+  },
+
+  colour(rgb) {
+    return '#' + (rgb & 0xffffff).toString(16).padStart(6, '0');
+  },
+
+  clear(rgb) {
+    this.context.fillStyle = this.colour(rgb);
+    this.context.fillRect(0, 0, this.width, this.height);
+  },
+
+  // Two bitmaps per sheet, every pixel drawn and the key colour cleared,
+  // made without colour conversion or premultiplying so that the stored
+  // values reach the canvas unchanged.
+  async addSheet(rgba, width, height, keyRed, keyGreen, keyBlue) {
+    if (width <= 0 || height <= 0) {
+      this.sheets.push(null);
+      return;
+    }
+    const opaque = new Uint8ClampedArray(rgba);
+    const keyed = new Uint8ClampedArray(rgba);
+    for (let i = 0; i < opaque.length; i += 4) {
+      opaque[i + 3] = 255;
+      if (keyed[i] === keyRed && keyed[i + 1] === keyGreen && keyed[i + 2] === keyBlue) {
+        keyed[i] = keyed[i + 1] = keyed[i + 2] = keyed[i + 3] = 0;
+      }
+    }
+    const options = {premultiplyAlpha: 'none', colorSpaceConversion: 'none'};
+    try {
+      this.sheets.push({
+        opaque: await createImageBitmap(new ImageData(opaque, width, height), options),
+        keyed: await createImageBitmap(new ImageData(keyed, width, height), options),
+      });
+    } catch (error) {
+      this.sheets.push(null);
+    }
+  },
+
+  drawImage(sheet, transparent, sx, sy, sw, sh, dx, dy, dw, dh) {
+    const bitmaps = this.sheets[sheet];
+    if (!bitmaps) return;
+    this.context.drawImage(transparent ? bitmaps.keyed : bitmaps.opaque, sx, sy, sw, sh, dx, dy,
+                           dw, dh);
+  },
+
+  drawRuns(runs, count, rgb) {
+    this.context.fillStyle = this.colour(rgb);
+    for (let i = 0; i < count; ++i) {
+      this.context.fillRect(runs[i * 3], runs[i * 3 + 1], runs[i * 3 + 2], 1);
+    }
+  },
+
+  fontOf(size) {
+    return size + 'px ' + kFontFamily + ', monospace';
+  },
+
+  // From the top of the text's box to its baseline.
+  ascent(size) {
+    let ascent = this.ascents.get(size);
+    if (ascent === undefined) {
+      this.glyphContext.font = this.fontOf(size);
+      ascent = Math.round(this.glyphContext.measureText('A').fontBoundingBoxAscent);
+      this.ascents.set(size, ascent);
+    }
+    return ascent;
+  },
+
+  // One character in one colour at one size, its smoothing thresholded away.
+  // Bold is the regular glyph drawn twice a pixel apart, advances unchanged.
+  glyph(code, size, bold, rgb) {
+    const key = code + ':' + size + ':' + bold + ':' + rgb;
+    let glyph = this.glyphs.get(key);
+    if (glyph) return glyph;
+    if (!this.glyphCanvas) {
+      this.glyphCanvas = document.createElement('canvas');
+      this.glyphContext = this.glyphCanvas.getContext('2d', {willReadFrequently: true});
+    }
+    const text = String.fromCodePoint(code);
+    const context = this.glyphContext;
+    context.font = this.fontOf(size);
+    const advance = Math.round(context.measureText(text).width);
+    // Room for strokes reaching left of the pen or past the advance.
+    const margin = Math.ceil(size / 4);
+    const width = advance + 2 * margin + 1;
+    const height = size * 2;
+    if (this.glyphCanvas.width < width || this.glyphCanvas.height < height) {
+      this.glyphCanvas.width = Math.max(this.glyphCanvas.width, width);
+      this.glyphCanvas.height = Math.max(this.glyphCanvas.height, height);
+    }
+    const ascent = this.ascent(size);
+    context.clearRect(0, 0, width, height);
+    context.font = this.fontOf(size);
+    context.fillStyle = '#ffffff';
+    context.textBaseline = 'alphabetic';
+    context.fillText(text, margin, ascent);
+    const pixels = context.getImageData(0, 0, width, height);
+    const data = pixels.data;
+    const red = (rgb >> 16) & 255, green = (rgb >> 8) & 255, blue = rgb & 255;
+    const solid = new Uint8Array(width * height);
+    for (let i = 0; i < solid.length; ++i) solid[i] = data[i * 4 + 3] >= kCoverageThreshold;
+    for (let y = 0; y < height; ++y) {
+      for (let x = 0; x < width; ++x) {
+        const i = y * width + x;
+        const on = solid[i] || (bold && x > 0 && solid[i - 1]);
+        data[i * 4] = red;
+        data[i * 4 + 1] = green;
+        data[i * 4 + 2] = blue;
+        data[i * 4 + 3] = on ? 255 : 0;
+      }
+    }
+    const image = document.createElement('canvas');
+    image.width = width;
+    image.height = height;
+    image.getContext('2d').putImageData(pixels, 0, 0);
+    glyph = {image, margin, advance};
+    this.glyphs.set(key, glyph);
+    return glyph;
+  },
+
+  drawText(x, y, text, rgb, size, bold) {
+    let pen = x;
+    for (const character of text) {
+      const glyph = this.glyph(character.codePointAt(0), size, bold, rgb);
+      if (character !== ' ') this.context.drawImage(glyph.image, pen - glyph.margin, y);
+      pen += glyph.advance;
+    }
+  },
+
+  readPixel(x, y) {
+    if (x < 0 || y < 0 || x >= this.width || y >= this.height) return -1;
+    const pixel = this.context.getImageData(x, y, 1, 1).data;
+    return (pixel[0] << 16) | (pixel[1] << 8) | pixel[2];
+  },
+};
+
+// score.dat in IndexedDB: the working folder is loaded from it before the
+// game starts and written back after every rewrite of the file.
+(function keepScores() {
+  let syncing = false;
+  let again = false;
+  function persist() {
+    if (syncing) {
+      again = true;
+      return;
+    }
+    syncing = true;
+    FS.syncfs(false, (error) => {
+      if (error) console.warn('Vantrelle: the high scores could not be stored', error);
+      syncing = false;
+      if (again) {
+        again = false;
+        persist();
+      }
+    });
+  }
+
+  function isScoreFile(path) {
+    return typeof path === 'string' && PATH.normalize(path) === kScorePath;
+  }
+
+  Module['preRun'] = Module['preRun'] || [];
+  Module['preRun'].push(() => {
+    FS.mkdir(kWorkFolder);
+    FS.mount(IDBFS, {}, kWorkFolder);
+    FS.chdir(kWorkFolder);
+
+    // Only the folder's own files go to IndexedDB, not the linked pictures.
+    const localSet = IDBFS.getLocalSet;
+    IDBFS.getLocalSet = (mount, callback) => localSet(mount, (error, set) => {
+      if (set) {
+        const media = PATH.join2(mount.mountpoint, 'Media');
+        for (const path of Object.keys(set.entries)) {
+          if (path === media || path.startsWith(media + '/')) delete set.entries[path];
+        }
+      }
+      callback(error, set);
+    });
+
+    // The game replaces score.dat by renaming a finished copy over it.
+    const rename = FS.rename;
+    FS.rename = (from, to) => {
+      rename(from, to);
+      if (isScoreFile(to)) persist();
+    };
+    const close = FS.close;
+    FS.close = (stream) => {
+      const written = (stream.flags & 3) !== 0;
+      close(stream);
+      if (written && isScoreFile(stream.path)) persist();
+    };
+
+    addRunDependency('vantrelle-scores');
+    FS.syncfs(true, (error) => {
+      if (error) console.warn('Vantrelle: the stored high scores could not be read', error);
+      FS.symlink(kPackedMedia, PATH.join2(kWorkFolder, 'Media'));
+      removeRunDependency('vantrelle-scores');
+    });
+  });
+
+  // Asked for at once, in step with the module's own files; the game starts
+  // only once it is there, so its first frame already has the right letters.
+  const fontLoaded = typeof FontFace === 'undefined' ? null :
+      new FontFace(kFontFamily, 'url(gothic.woff2)').load().then(
+          (face) => document.fonts.add(face),
+          (error) => console.warn('Vantrelle: the game font did not load', error));
+  Module['preRun'].push(() => {
+    if (!fontLoaded) return;
+    addRunDependency('vantrelle-font');
+    fontLoaded.finally(() => removeRunDependency('vantrelle-font'));
+  });
+})();
