@@ -29,9 +29,9 @@ EM_JS(int, webMouseX, (), {
 EM_JS(int, webMouseY, (), {
     return VantrelleWeb.mouse.y;
 });
-EM_ASYNC_JS(void, webAddSheet, (const std::uint8_t* rgba, int width, int height, int keyRed,
-                                int keyGreen, int keyBlue), {
-    await VantrelleWeb.addSheet(HEAPU8.subarray(rgba, rgba + width * height * 4), width, height,
+EM_JS(void, webAddSheet, (const std::uint8_t* rgba, int width, int height, int keyRed,
+                          int keyGreen, int keyBlue), {
+    VantrelleWeb.addSheet(HEAPU8.subarray(rgba, rgba + width * height * 4), width, height,
                                 keyRed, keyGreen, keyBlue);
 });
 EM_JS(void, webDrawImage, (int sheet, int transparent, int sx, int sy, int sw, int sh, int dx,

@@ -20,6 +20,7 @@ var VantrelleWeb = {
   height: 0,
   mouse: {buttons: 0, x: 0, y: 0},
   sheets: [],
+  pending: [],
   glyphs: new Map(),
   glyphCanvas: null,
   glyphContext: null,
@@ -106,7 +107,11 @@ var VantrelleWeb = {
 
   // A hidden page gets no animation frames, so the game stands still there
   // and goes on from the same screen when the page is shown again.
-  nextFrame() {
+  async nextFrame() {
+    if (this.pending.length) {
+      await Promise.all(this.pending);
+      this.pending.length = 0;
+    }
     return new Promise((resolve) => {
       const shown = (time) => {
         if (document.hidden) {
@@ -142,12 +147,12 @@ var VantrelleWeb = {
 
   // Two bitmaps per sheet, every pixel drawn and the key colour cleared,
   // made without colour conversion or premultiplying so that the stored
-  // values reach the canvas unchanged.
-  async addSheet(rgba, width, height, keyRed, keyGreen, keyBlue) {
-    if (width <= 0 || height <= 0) {
-      this.sheets.push(null);
-      return;
-    }
+  // values reach the canvas unchanged. They are made while the game goes on
+  // loading; the first frame waits for them.
+  addSheet(rgba, width, height, keyRed, keyGreen, keyBlue) {
+    const index = this.sheets.length;
+    this.sheets.push(null);
+    if (width <= 0 || height <= 0) return;
     const opaque = new Uint8ClampedArray(rgba);
     const keyed = new Uint8ClampedArray(rgba);
     for (let i = 0; i < opaque.length; i += 4) {
@@ -157,14 +162,12 @@ var VantrelleWeb = {
       }
     }
     const options = {premultiplyAlpha: 'none', colorSpaceConversion: 'none'};
-    try {
-      this.sheets.push({
-        opaque: await createImageBitmap(new ImageData(opaque, width, height), options),
-        keyed: await createImageBitmap(new ImageData(keyed, width, height), options),
-      });
-    } catch (error) {
-      this.sheets.push(null);
-    }
+    this.pending.push(Promise.all([
+      createImageBitmap(new ImageData(opaque, width, height), options),
+      createImageBitmap(new ImageData(keyed, width, height), options),
+    ]).then(([opaqueBitmap, keyedBitmap]) => {
+      this.sheets[index] = {opaque: opaqueBitmap, keyed: keyedBitmap};
+    }, (error) => console.warn('Vantrelle: a picture could not be prepared', error)));
   },
 
   drawImage(sheet, transparent, sx, sy, sw, sh, dx, dy, dw, dh) {
