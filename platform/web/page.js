@@ -58,8 +58,15 @@ var VantrelleWeb = {
     const across = Math.floor((window.innerWidth - 16) * ratio / this.width);
     const down = Math.floor((window.innerHeight - reserved - 16) * ratio / this.height);
     const scale = Math.max(1, Math.min(across, down));
-    this.canvas.style.width = (this.width * scale / ratio) + 'px';
-    this.canvas.style.height = (this.height * scale / ratio) + 'px';
+    const style = this.canvas.style;
+    style.width = (this.width * scale / ratio) + 'px';
+    style.height = (this.height * scale / ratio) + 'px';
+    // Centring can leave the canvas between device pixels, which would
+    // smear every game pixel over two; nudge it onto whole ones.
+    style.left = style.top = '0px';
+    const box = this.canvas.getBoundingClientRect();
+    style.left = (Math.round(box.left * ratio) - box.left * ratio) / ratio + 'px';
+    style.top = (Math.round(box.top * ratio) - box.top * ratio) / ratio + 'px';
   },
 
   // Moving the window to another screen or zooming changes the ratio
