@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# The browser build and its tests: builds build-web/ (installing what it
+# needs), then compares the node replay's traces with the Linux build's and
+# runs the page in Chromium. Prints one line per test and a summary; exits
+# non-zero when any failed.
+# Usage: tests/web/run.sh NATIVE_REPLAY
+set -uo pipefail
+native=$(realpath -e "$1") || { echo "web tests: FAIL: no native replay tool at $1" >&2; exit 1; }
+cd "$(dirname "$0")/../.."
+root=$PWD
+out="$root/build-web"
+
+tools/build-web.sh "$out" || { echo "web tests: FAIL: the web build failed" >&2; exit 1; }
+
+# playwright-core as pinned, installed inside the build tree.
+modules="$out/test-node"
+if ! cmp -s tests/web/package-lock.json "$modules/package-lock.json" ||
+   [ ! -d "$modules/node_modules/playwright-core" ]; then
+    mkdir -p "$modules"
+    cp tests/web/package.json tests/web/package-lock.json "$modules/"
+    (cd "$modules" && npm ci --cache "$out/npm-cache" --no-audit --no-fund --loglevel=error) ||
+        { echo "web tests: FAIL: npm ci failed" >&2; exit 1; }
+fi
+export NODE_PATH="$modules/node_modules"
+
+passed=()
+failed=()
+run() {
+    local name=$1
+    shift
+    local started=$SECONDS
+    if "$@"; then
+        passed+=("$name ($((SECONDS - started)) s)")
+    else
+        failed+=("$name")
+    fi
+}
+run traces tests/web/compare_traces.sh "$native" "$out" "$root" 50
+run playthrough node tests/web/playthrough_test.js "$out" "$root"
+run window node tests/web/window_test.js "$out"
+
+echo "web tests: ${#passed[@]} passed: ${passed[*]}"
+if [ ${#failed[@]} -gt 0 ]; then
+    echo "web tests: FAIL: ${failed[*]}" >&2
+    exit 1
+fi
