@@ -4,6 +4,7 @@
 # Installs what is missing with apt-get (as root or through sudo); zlib and
 # libpng come from Debian's source packages and are built here with emcc.
 # Usage: tools/build-web.sh [BUILD_DIR]   (default: build-web)
+# VANTRELLE_WERROR=ON in the environment makes warnings stop the build.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -72,7 +73,8 @@ fi
 # emscripten's optimiser needs Debian's node modules at -O2.
 export NODE_PATH=/usr/share/nodejs
 emcmake cmake -S web -B "$out/obj" -DCMAKE_BUILD_TYPE=Release \
-    -DZLIB_SOURCE="$zlib_dir" -DPNG_SOURCE="$png_dir" >/dev/null
+    -DZLIB_SOURCE="$zlib_dir" -DPNG_SOURCE="$png_dir" \
+    -DVANTRELLE_WERROR="${VANTRELLE_WERROR:-OFF}" >/dev/null
 cmake --build "$out/obj" -j2
 for f in vantrelle.js vantrelle.wasm vantrelle.data vantrelle-replay.js vantrelle-replay.wasm; do
     cp "$out/obj/$f" "$out/$f"

@@ -10,7 +10,7 @@ cd "$(dirname "$0")/../.."
 root=$PWD
 out="$root/build-web"
 
-tools/build-web.sh "$out" || { echo "web tests: FAIL: the web build failed" >&2; exit 1; }
+VANTRELLE_WERROR=ON tools/build-web.sh "$out" || { echo "web tests: FAIL: the web build failed" >&2; exit 1; }
 
 # playwright-core as pinned, installed inside the build tree.
 modules="$out/test-node"
