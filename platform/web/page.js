@@ -195,12 +195,16 @@ var VantrelleWeb = {
     return size + 'px ' + kFontFamily + ', monospace';
   },
 
-  // From the top of the text's box to its baseline.
+  // From the top of the text's box to its baseline, rounded up as the other
+  // platforms' font rasteriser does. The browser rounds the metric itself, so
+  // it is read once at a size where it is exact and scaled down.
   ascent(size) {
     let ascent = this.ascents.get(size);
     if (ascent === undefined) {
-      this.glyphContext.font = this.fontOf(size);
-      ascent = Math.round(this.glyphContext.measureText('A').fontBoundingBoxAscent);
+      const kExactSize = 2048;
+      this.glyphContext.font = this.fontOf(kExactSize);
+      const exact = this.glyphContext.measureText('A').fontBoundingBoxAscent;
+      ascent = Math.ceil(size * exact / kExactSize - 1e-6);
       this.ascents.set(size, ascent);
     }
     return ascent;
