@@ -8,6 +8,7 @@
 #include "platform/backend.h"
 #include "platform/image.h"
 #include "platform/random.h"
+#include "platform/session.h"
 
 namespace platform {
 namespace {
@@ -26,6 +27,8 @@ struct State {
     Colour background = 0;
     Colour key = 0;
     bool initialised = false;
+    bool presented = false;  // a present succeeded; its message pump ends the frame
+    MouseSnapshot mouse;     // what every query of the current frame answers
     int sheetCount = 0;
     std::vector<Loaded> images;  // index = handle
 };
@@ -83,6 +86,7 @@ void resetPlatform() {
     Backend* backend = state.backend;
     state = State{};
     state.backend = backend;
+    forgetSession();
     state.images.reserve(kMaxImages);
 }
 
@@ -104,13 +108,17 @@ int initialise() {
     state.window.caption = state.caption.c_str();
     if (!state.backend->open(state.window)) return -1;
     state.images.reserve(kMaxImages);
-    seedRandom(state.backend->randomSeed());
+    std::uint32_t seed = 0;
+    if (!watchedSeed(seed)) seed = state.backend->randomSeed();
+    seedRandom(seed);
+    sessionStarted(seed);
     state.initialised = true;
     return 0;
 }
 
 void shutdown() {
     if (!ready()) return;
+    sessionEnded();
     state.backend->close();
     state.initialised = false;
 }
@@ -125,22 +133,54 @@ void setTransparentColour(int red, int green, int blue) { state.key = colourOf(r
 
 void setMouseCursorVisible(bool) {}
 
-int present() { return ready() ? state.backend->present() : -1; }
+namespace {
+// A watched session that is used up closes the window, as a script's end
+// does for the replay tool.
+bool closedByWatching() {
+    if (!watchUsedUp()) return false;
+    sessionEnded();
+    return true;
+}
+}  // namespace
+
+int present() {
+    if (!ready() || closedByWatching()) return -1;
+    const int result = state.backend->present();
+    state.presented = result == 0;
+    if (result != 0) sessionEnded();
+    return result;
+}
 
 int clearScreen() {
     if (ready()) state.backend->clear(state.background);
     return 0;
 }
 
-int processMessages() { return ready() ? state.backend->processMessages() : -1; }
+// A frame ends with the message pump after a present. Only then is the
+// mouse read, once: a query of the backend later in the frame could see the
+// pointer elsewhere, and a recording would not replay what the game saw.
+int processMessages() {
+    if (!ready() || closedByWatching()) return -1;
+    const bool frameEnds = state.presented;
+    state.presented = false;
+    if (state.backend->processMessages() != 0) {
+        sessionEnded();
+        return -1;
+    }
+    if (frameEnds) {
+        MouseSnapshot mouse;
+        mouse.buttons = state.backend->mouseButtons();
+        state.backend->mousePosition(mouse.x, mouse.y);
+        state.mouse = frameMouse(mouse);
+    }
+    return 0;
+}
 
-int mouseButtons() { return ready() ? state.backend->mouseButtons() : 0; }
+int mouseButtons() { return ready() ? state.mouse.buttons : 0; }
 
 int mousePosition(int* x, int* y) {
-    int mx = 0, my = 0;
-    if (ready()) state.backend->mousePosition(mx, my);
-    if (x) *x = mx;
-    if (y) *y = my;
+    if (x) *x = ready() ? state.mouse.x : 0;
+    if (y) *y = ready() ? state.mouse.y : 0;
     return 0;
 }
 

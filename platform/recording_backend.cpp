@@ -1,12 +1,16 @@
 #include "platform/recording_backend.h"
 
 #include <cinttypes>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <sstream>
 
 namespace platform {
 
 bool parseScript(const std::string& text, std::vector<ScriptEntry>& out, std::string& error) {
     out.clear();
+    std::int64_t totalFrames = 0;
     std::istringstream lines(text);
     std::string line;
     int number = 0;
@@ -43,10 +47,130 @@ bool parseScript(const std::string& text, std::vector<ScriptEntry>& out, std::st
             return false;
         }
         if (count == 0) continue;
+        // Checked line by line, so the sum itself can never overflow.
+        if (count > kMaxScriptFrames - totalFrames) {
+            error = "line " + std::to_string(number) + ": the script's frames add up to more than " +
+                    std::to_string(kMaxScriptFrames);
+            return false;
+        }
+        totalFrames += count;
         out.push_back(ScriptEntry{static_cast<int>(buttons), static_cast<int>(x),
                                   static_cast<int>(y), count});
     }
     return true;
+}
+
+std::string recordingHeader(std::uint32_t seed) {
+    return std::string("# ") + kRecordingFormat + " " + std::to_string(kRecordingVersion) +
+           " seed " + std::to_string(seed) + "\n";
+}
+
+namespace {
+
+// Plain decimal digits, no sign, no leading zero, at most `max`.
+bool readNumber(const std::string& text, std::size_t& at, long long max, long long& value) {
+    const std::size_t start = at;
+    value = 0;
+    while (at < text.size() && text[at] >= '0' && text[at] <= '9') {
+        value = value * 10 + (text[at] - '0');
+        if (value > max) return false;
+        ++at;
+    }
+    return at > start && !(text[start] == '0' && at - start > 1);
+}
+
+bool skipWord(const std::string& text, std::size_t& at, const char* word) {
+    const std::size_t length = std::strlen(word);
+    if (text.compare(at, length, word) != 0) return false;
+    at += length;
+    return true;
+}
+
+}  // namespace
+
+bool parseScriptHeader(const std::string& text, ScriptHeader& out, std::string& error) {
+    out = ScriptHeader{};
+    std::string line = text.substr(0, text.find('\n'));
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    const std::string claim = std::string("# ") + kRecordingFormat;
+    if (line.compare(0, claim.size(), claim) != 0) return true;
+    out.found = true;
+    std::size_t at = claim.size();
+    long long version = 0;
+    if (!skipWord(line, at, " ") || !readNumber(line, at, 999999, version) ||
+        !skipWord(line, at, " ")) {
+        error = "line 1: bad recording header, expected '" + claim + " VERSION seed SEED'";
+        return false;
+    }
+    if (version != kRecordingVersion) {
+        error = "line 1: recording version " + std::to_string(version) +
+                " is unknown; this program reads version " + std::to_string(kRecordingVersion);
+        return false;
+    }
+    long long seed = 0;
+    if (!skipWord(line, at, "seed ") || !readNumber(line, at, 0x7fffffffLL, seed) ||
+        at != line.size()) {
+        error = "line 1: bad recording header, expected '" + claim + " " +
+                std::to_string(kRecordingVersion) + " seed SEED' with SEED from 0 to 2147483647";
+        return false;
+    }
+    out.seed = static_cast<std::uint32_t>(seed);
+    return true;
+}
+
+// Only a regular file is a script: a directory would read as empty, a pipe
+// or device may never end.
+bool readScriptFile(const char* path, std::string& text, std::string& error) {
+    namespace fs = std::filesystem;
+    std::error_code failure;
+    const fs::file_status status = fs::status(path, failure);
+    if (failure || !fs::is_regular_file(status)) {
+        error = failure ? "cannot read it: " + failure.message()
+                        : std::string("not a regular file");
+        return false;
+    }
+    const std::uintmax_t size = fs::file_size(path, failure);
+    if (failure || size > kMaxScriptBytes) {
+        error = failure ? "cannot read it: " + failure.message()
+                        : "larger than " + std::to_string(kMaxScriptBytes) + " bytes";
+        return false;
+    }
+    std::ifstream input(path, std::ios::binary);
+    if (!input) {
+        error = "cannot read it";
+        return false;
+    }
+    // One byte more than its size, to notice a file that grew meanwhile.
+    text.resize(static_cast<std::size_t>(size) + 1);
+    input.read(text.data(), static_cast<std::streamsize>(text.size()));
+    if (input.bad() || static_cast<std::uintmax_t>(input.gcount()) > size) {
+        error = "cannot read it: it changed while being read";
+        return false;
+    }
+    text.resize(static_cast<std::size_t>(input.gcount()));
+    return true;
+}
+
+bool loadScriptFile(const char* path, std::vector<ScriptEntry>& script, ScriptHeader& header,
+                    std::string& error) {
+    std::string text;
+    return readScriptFile(path, text, error) && parseScriptHeader(text, header, error) &&
+           parseScript(text, script, error);
+}
+
+std::int64_t scriptFrames(const std::vector<ScriptEntry>& script) {
+    std::int64_t frames = 0;
+    for (const ScriptEntry& entry : script) frames += entry.count;
+    return frames;
+}
+
+const ScriptEntry* entryForFrame(const std::vector<ScriptEntry>& script, ScriptCursor& cursor,
+                                 std::int64_t frame) {
+    while (cursor.entry < script.size() && frame >= cursor.entryStart + script[cursor.entry].count) {
+        cursor.entryStart += script[cursor.entry].count;
+        ++cursor.entry;
+    }
+    return cursor.entry < script.size() ? &script[cursor.entry] : nullptr;
 }
 
 std::string traceLine(const Record& r) {
@@ -78,23 +202,15 @@ std::string traceLine(const Record& r) {
 RecordingBackend::RecordingBackend(std::vector<ScriptEntry> script, std::uint32_t seed,
                                    std::FILE* trace, bool keep)
     : script_(std::move(script)), seed_(seed), trace_(trace), keep_(keep) {
-    for (const ScriptEntry& entry : script_) scriptFrames_ += entry.count;
+    scriptFrames_ = scriptFrames(script_);
     // An empty script is a window closed before the first frame.
     closed_ = scriptFrames_ == 0;
-}
-
-const ScriptEntry* RecordingBackend::entryForFrame(std::int64_t frame) {
-    while (cursor_ < script_.size() && frame >= cursorStart_ + script_[cursor_].count) {
-        cursorStart_ += script_[cursor_].count;
-        ++cursor_;
-    }
-    return cursor_ < script_.size() ? &script_[cursor_] : nullptr;
 }
 
 int RecordingBackend::present() {
     if (closed_) return -1;
     const std::int64_t frame = framesPumped_++;
-    current_ = entryForFrame(frame);
+    current_ = entryForFrame(script_, cursor_, frame);
     inPump_ = true;
     Record record;
     record.type = 'F';

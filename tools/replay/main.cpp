@@ -1,11 +1,10 @@
-// vantrelle-replay --seed N --input SCRIPT --trace OUT
+// vantrelle-replay [--seed N] --input SCRIPT --trace OUT
 // Runs the game's own start-up and play-throughs on the recording backend.
+// A recorded game names its seed in its first line; --seed overrides it.
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -16,7 +15,7 @@
 namespace {
 
 int usage(const char* message) {
-    std::fprintf(stderr, "vantrelle-replay: %s\nusage: vantrelle-replay --seed N --input SCRIPT --trace OUT\n",
+    std::fprintf(stderr, "vantrelle-replay: %s\nusage: vantrelle-replay [--seed N] --input SCRIPT --trace OUT\n",
                  message);
     return 2;
 }
@@ -52,21 +51,30 @@ int main(int argc, char** argv) {
             return usage("unknown argument");
         }
     }
-    if (seedText == nullptr || inputPath == nullptr || tracePath == nullptr) {
-        return usage("--seed, --input and --trace are all required");
+    if (inputPath == nullptr || tracePath == nullptr) {
+        return usage("--input and --trace are both required");
     }
     std::uint32_t seed = 0;
-    if (!parseSeed(seedText, seed)) return usage("--seed takes a whole number from 0 to 2147483647");
+    if (seedText != nullptr && !parseSeed(seedText, seed)) {
+        return usage("--seed takes a whole number from 0 to 2147483647");
+    }
 
-    std::ifstream input(inputPath, std::ios::binary);
-    if (!input) return usage("cannot read the input script");
-    std::stringstream text;
-    text << input.rdbuf();
     std::vector<platform::ScriptEntry> script;
+    platform::ScriptHeader header;
     std::string error;
-    if (!platform::parseScript(text.str(), script, error)) {
+    if (!platform::loadScriptFile(inputPath, script, header, error)) {
         std::fprintf(stderr, "vantrelle-replay: %s: %s\n", inputPath, error.c_str());
         return 2;
+    }
+    if (seedText == nullptr) {
+        if (!header.found) {
+            std::fprintf(stderr,
+                         "vantrelle-replay: %s is not a recorded game and names no seed: give "
+                         "--seed N\n",
+                         inputPath);
+            return 2;
+        }
+        seed = header.seed;
     }
 
     std::FILE* trace = std::fopen(tracePath, "wb");
