@@ -2,8 +2,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
+#include <fcntl.h>
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "app/game.h"
@@ -11,7 +15,9 @@
 #include "app/options.h"
 #include "engine/sprites.h"
 #include "platform/executable.h"
+#include "platform/recording_backend.h"
 #include "platform/sdl_backend.h"
+#include "platform/session.h"
 #include "scores/score_file.h"
 
 namespace {
@@ -42,6 +48,40 @@ void placeGameFiles() {
     setScoreFilePath(files.scoreFile.c_str());
 }
 
+// A recording is outside input: all of it is read and checked before any
+// window opens, and a refusal touches nothing.
+bool loadWatched(const char* path, std::string& error) {
+    std::vector<platform::ScriptEntry> script;
+    platform::ScriptHeader header;
+    if (!platform::loadScriptFile(path, script, header, error)) return false;
+    if (!header.found) {
+        error = std::string("line 1: not a recorded game, expected '# ") +
+                platform::kRecordingFormat + " " + std::to_string(platform::kRecordingVersion) +
+                " seed SEED'";
+        return false;
+    }
+    platform::watchSession(std::move(script), header.seed);
+    return true;
+}
+
+// Only a regular file, or a new one, takes a recording: writing into a pipe
+// or device could block the game.
+std::FILE* openRecording(const char* path, std::string& error) {
+    const int fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_CLOEXEC, 0644);
+    struct stat status {};
+    if (fd < 0 || ::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        error = fd < 0 ? std::strerror(errno) : "not a regular file";
+        if (fd >= 0) ::close(fd);
+        return nullptr;
+    }
+    std::FILE* file = ::fdopen(fd, "w");
+    if (file == nullptr) {
+        error = std::strerror(errno);
+        ::close(fd);
+    }
+    return file;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -61,6 +101,22 @@ int main(int argc, char** argv) {
         return 0;
     }
 
+    std::string why;
+    if (options.watch != nullptr && !loadWatched(options.watch, why)) {
+        std::fprintf(stderr, "vantrelle: %s: %s\n", options.watch, why.c_str());
+        return kBadCommandLine;
+    }
+    std::FILE* recording = nullptr;
+    if (options.record != nullptr) {
+        recording = openRecording(options.record, why);
+        if (recording == nullptr) {
+            std::fprintf(stderr, "vantrelle: cannot record to %s: %s\n", options.record,
+                         why.c_str());
+            return kBadCommandLine;
+        }
+        platform::recordSessionTo(recording);
+    }
+
     placeGameFiles();
     auto backend = platform::makeSdlBackend({options.scale, options.fullscreen});
     platform::useBackend(backend.get());
@@ -68,6 +124,13 @@ int main(int argc, char** argv) {
     // The status stays the one a failed start has always had.
     if (status == -1) {
         std::fprintf(stderr, "vantrelle: cannot start: %s\n", platform::sdlStartFailure());
+    }
+    if (recording != nullptr) {
+        const bool written = std::ferror(recording) == 0;
+        if (std::fclose(recording) != 0 || !written) {
+            std::fprintf(stderr, "vantrelle: writing the recording %s failed\n", options.record);
+            return 1;
+        }
     }
     return status;
 }

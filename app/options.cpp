@@ -27,6 +27,16 @@ bool setFullscreen(Options& options, const char*) {
     return true;
 }
 
+bool setRecord(Options& options, const char* value) {
+    options.record = value;
+    return value[0] != '\0';
+}
+
+bool setWatch(Options& options, const char* value) {
+    options.watch = value;
+    return value[0] != '\0';
+}
+
 struct OptionRow {
     const char* name;
     const char* valueName;  // nullptr: the option takes no value
@@ -40,6 +50,9 @@ constexpr OptionRow kOptions[] = {
      "window N times as large (800N x 600N), each pixel an N x N block", parseScale},
     {"--fullscreen", nullptr, nullptr,
      "fill the screen, enlarged by the largest whole factor that fits", setFullscreen},
+    {"--record", "FILE", "a file name", "record the session to FILE as you play", setRecord},
+    {"--watch", "FILE", "a file name",
+     "watch the recorded session in FILE; it ends when the file does", setWatch},
     {"--help", nullptr, nullptr, "print this help and exit", setHelp},
     {"--version", nullptr, nullptr, "print the version and exit", setVersion},
 };

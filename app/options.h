@@ -11,6 +11,8 @@ struct Options {
     bool version = false;
     int scale = 1;            // the window is 800·scale × 600·scale
     bool fullscreen = false;
+    const char* record = nullptr;  // write the session to this file
+    const char* watch = nullptr;   // play this recorded session back
 };
 
 inline constexpr int kMaxScale = 4;

@@ -64,6 +64,9 @@ public:
     virtual std::uint32_t randomSeed() = 0;
 
     // ---- Input
+    // Asked once per frame, right after the message pump that ends it;
+    // platform.cpp keeps the answers and every query of the game until the
+    // next frame reads them, so a backend may read the device afresh here.
     // Held buttons as kMouseLeft | kMouseRight | kMouseMiddle.
     virtual int mouseButtons() = 0;
     // Client pixels, not clamped: outside the window they run negative or

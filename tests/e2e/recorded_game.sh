@@ -1,0 +1,216 @@
+#!/bin/bash
+# Recorded games end to end: damaged or foreign recordings refused before any
+# window opens, the replay tool's seed rules, then a real session played with
+# the pointer under Xvfb and recorded, replayed headless to the same score.dat
+# and result texts, and watched again in the window to the same pictures.
+# Usage: recorded_game.sh GAME REPLAY SOURCE_DIR
+set -u
+game=$(realpath -e "$1" 2>/dev/null) || { echo "$(basename "$0" .sh): FAIL: no game binary at $1" >&2; exit 1; }
+replay=$(realpath -e "$2")
+source_dir=$(realpath -e "$3")
+. "$(dirname "$0")/lib.bash"
+
+need xdotool import
+[ -x /usr/bin/python3 ] || fail "/usr/bin/python3 is missing"
+/usr/bin/python3 -c 'import PIL, Xlib' 2>/dev/null || fail "python3-pil or python3-xlib missing"
+
+# A starting folder with pictures and a high-score table already holding two rows.
+start="$e2e_work/start"
+mkdir "$start"
+ln -s "$source_dir/Media" "$start/Media"
+/usr/bin/python3 -c '
+import struct, sys
+open(sys.argv[1], "wb").write(struct.pack("<15i", 9, 2, 0, 0, 0, 3000, 1500, 0, 0, 0, 0, 0, 0, 0, 0))
+' "$start/score.dat"
+fresh() { rm -rf "$e2e_work/$1" && cp -a "$start" "$e2e_work/$1" && echo "$e2e_work/$1"; }
+
+# ---- Refusals: status 2 and one line, before any window (there is no
+# display here: had the game gone on, it would fail to start with 255), and
+# nothing touched.
+refusals="$e2e_work/refusals"
+mkdir "$refusals"
+r() { printf "$2" > "$refusals/$1"; }
+r plain.rec        '0 0 0 5\n'
+r bad_header.rec   '# vantrelle-recording one seed 5\n0 0 0 5\n'
+r no_seed.rec      '# vantrelle-recording 1\n0 0 0 5\n'
+r big_seed.rec     '# vantrelle-recording 1 seed 2147483648\n0 0 0 5\n'
+r version2.rec     '# vantrelle-recording 2 seed 5\n0 0 0 5\n'
+r malformed.rec    '# vantrelle-recording 1 seed 5\n0 0 0 5\n1 2\n'
+r bad_count.rec    '# vantrelle-recording 1 seed 5\n0 0 0 -3\n'
+r absurd_count.rec '# vantrelle-recording 1 seed 5\n0 0 0 4611686018427387904\n0 0 0 4611686018427387904\n0 0 0 4611686018427387904\n0 0 0 4611686018427387904\n'
+r binary.rec       '\x89PNG\r\n\x1a\n\x00\x00'
+mkdir "$refusals/folder.rec"
+mkfifo "$refusals/fifo.rec"
+for name in plain bad_header no_seed big_seed version2 malformed bad_count absurd_count binary folder fifo; do
+    file="$refusals/$name.rec"
+    run=$(fresh refused)
+    for tool in watch replay; do
+        if [ $tool = watch ]; then
+            (cd "$run" && env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER timeout 10 \
+                "$game" --watch "$file" >"$e2e_work/out" 2>"$e2e_work/err")
+        else
+            (cd "$run" && timeout 10 "$replay" --input "$file" --trace t.txt >"$e2e_work/out" 2>"$e2e_work/err")
+        fi
+        status=$?
+        [ $status = 2 ] || fail "$tool $name: status $status, not 2: $(head -c 300 "$e2e_work/err")"
+        [ "$(wc -l <"$e2e_work/err")" = 1 ] || fail "$tool $name: not one line: $(cat "$e2e_work/err")"
+        [ -s "$e2e_work/out" ] && fail "$tool $name: wrote to stdout"
+        cmp -s "$run/score.dat" "$start/score.dat" || fail "$tool $name: score.dat was touched"
+        [ "$(ls "$run")" = "$(ls "$start")" ] || fail "$tool $name: left files behind: $(ls "$run")"
+    done
+done
+
+# ---- The replay tool's seed rules: an explicit --seed wins, the header's
+# seed otherwise, neither is an error. The seed shows in the field it draws.
+seeds="$e2e_work/seeds"
+mkdir "$seeds"
+printf '0 400 300 3\n' > "$seeds/plain.script"
+{ printf '# vantrelle-recording 1 seed 777\n'; cat "$seeds/plain.script"; } > "$seeds/header.rec"
+trace_of() { (cd "$(fresh seedrun)" && "$replay" "$@" --trace "$seeds/t" 2>"$seeds/err") && cat "$seeds/t"; }
+trace_of --seed 777 --input "$seeds/plain.script" > "$seeds/seed777" || fail "plain script with --seed 777"
+trace_of --seed 778 --input "$seeds/plain.script" > "$seeds/seed778" || fail "plain script with --seed 778"
+cmp -s "$seeds/seed777" "$seeds/seed778" && fail "seeds 777 and 778 drew the same field: the seed shows nowhere"
+while read -r expect args; do
+    # shellcheck disable=SC2086
+    trace_of $args > "$seeds/got"
+    status=$?
+    if [ "$expect" = refused ]; then
+        [ $status = 2 ] || fail "replay $args: status $status, not 2"
+        grep -q -- '--seed' "$seeds/err" || fail "replay $args: the message does not say to give --seed: $(cat "$seeds/err")"
+    else
+        [ $status = 0 ] || fail "replay $args: status $status: $(cat "$seeds/err")"
+        cmp -s "$seeds/got" "$seeds/$expect" || fail "replay $args: not the trace of $expect"
+    fi
+done <<CASES
+seed777 --input $seeds/header.rec
+seed778 --seed 778 --input $seeds/header.rec
+seed777 --seed 777 --input $seeds/plain.script
+refused --input $seeds/plain.script
+CASES
+
+now_ms() { echo $(($(date +%s%N) / 1000000)); }
+
+# ---- A real session, played with the pointer and recorded.
+start_xvfb
+session=$(fresh session)
+recording="$e2e_work/game.rec"
+(cd "$session" && exec "$game" --record "$recording" >"$e2e_work/stdout" 2>"$e2e_work/stderr") &
+e2e_game_pid=$!
+window=$(timeout 20 xdotool search --sync --name '^Vantrelle$' | head -n 1)
+[ -n "$window" ] || fail "no window named Vantrelle appeared"
+xdotool windowfocus --sync "$window" || fail "could not focus the window"
+sleep 1
+
+# Press and release in separate frames: a per-frame poll misses a quicker click.
+press() { # BUTTON X Y
+    xdotool mousemove --window "$window" "$2" "$3" mousedown "$1" && sleep 0.1 &&
+        xdotool mouseup "$1" && sleep 0.25 || fail "click $* failed"
+}
+yes_button="280 285"
+buy() { # FIELD_X FIELD_Y CELL_X CELL_Y
+    press 1 "$1" "$2"          # where it will stand
+    press 1 $yes_button        # はい
+    press 1 "$3" "$4"          # the build choice
+    press 3 "$1" "$2"          # closes the notice
+}
+buy 300 300 100 100   # the first tower kind
+buy 520 180 400 300   # a tower of the middle row
+buy 200 460 700 500   # the dearest trap
+buy 650 420 100 500   # the cheapest trap
+press 3 400 560       # end the placement ...
+press 1 $yes_button   # ... はい
+battle_start=$(now_ms)
+
+# Walk about and strike for the whole battle.
+for ((i = 0; i < 26; ++i)); do
+    x=$((120 + (i * 137) % 560)) y=$((100 + (i * 89) % 400))
+    press 3 "$x" "$y"
+    sleep 0.3
+    press 1 $((x - 30)) "$y"
+    press 1 $((x + 30)) "$y"
+done
+# The battle lasts 1800 frames, about 30 s; then the result screen.
+while (($(now_ms) - battle_start < 32000)); do sleep 0.2; done
+shots="$e2e_work/shots"
+mkdir "$shots"
+for ((i = 0; i < 30; ++i)); do
+    import -window "$window" "$shots/recorded_$i.png" || fail "screenshot failed"
+    sleep 0.05
+done
+press 2 400 300       # on to the table
+sleep 1
+import -window "$window" "$shots/table.png" || fail "screenshot of the table failed"
+close_game_quietly "recorded session" "$window"
+[ -s "$recording" ] || fail "no recording was written"
+cmp -s "$session/score.dat" "$start/score.dat" && fail "the session left score.dat unchanged"
+recorded_size=$(stat -c %s "$recording")
+echo "$e2e_name: a whole play-through recorded in $recorded_size bytes, $(wc -l <"$recording") lines"
+
+# ---- Replayed headless in a copy of the starting folder.
+replayed=$(fresh replayed)
+(cd "$replayed" && "$replay" --input "$recording" --trace "$e2e_work/trace") || fail "replay of the recording failed"
+cmp "$replayed/score.dat" "$session/score.dat" || fail "the replay's score.dat differs from the session's"
+/usr/bin/python3 - "$e2e_work/trace" "$session/score.dat" <<'PY' || fail "result texts"
+import struct, sys
+trace, score = sys.argv[1], sys.argv[2]
+texts = [l.rstrip("\n") for l in open(trace, encoding="utf-8") if l.startswith("T 30 340 ")]
+money = [t for t in texts if " Money " in t]
+slain = [t for t in texts if " EnemySlain " in t]
+if not money or not slain:
+    sys.exit("the trace shows no result screen")
+if len(set(money)) != 1 or len(set(slain)) != 1:
+    sys.exit(f"the result texts change: {set(money)} {set(slain)}")
+m, k = int(money[0].split()[-1]), int(slain[0].split()[-1])
+if k == 0:
+    sys.exit("the session slew no enemy: no strike was tested")
+table = struct.unpack("<15i", open(score, "rb").read())
+rows = list(zip(table[0:5], table[5:10]))
+if (k, m) not in rows:
+    sys.exit(f"result screen Money {m} EnemySlain {k} is not a row of the saved table {rows}")
+PY
+
+# ---- Watched in the window: the same pictures, and the window closes by
+# itself when the recording is used up.
+watched=$(fresh watched)
+(cd "$watched" && exec "$game" --watch "$recording" >"$e2e_work/stdout" 2>"$e2e_work/stderr") &
+e2e_game_pid=$!
+window=$(timeout 20 xdotool search --sync --name '^Vantrelle$' | head -n 1)
+[ -n "$window" ] || fail "watch: no window named Vantrelle appeared"
+# Frames of the result screen, from the trace; watched at about 60 a second.
+first_result=$(grep -m1 -B100000 'T 30 370 40 255 255 255 SCORE' "$e2e_work/trace" | grep '^F ' | tail -1 | cut -d' ' -f2)
+watch_start=$(now_ms)
+while (($(now_ms) - watch_start < first_result * 1000 / 60 + 300)); do sleep 0.2; done
+i=0
+while kill -0 "$e2e_game_pid" 2>/dev/null && ((i < 60)); do
+    import -window "$window" "$shots/watched_$i.png" 2>/dev/null || break
+    i=$((i + 1))
+done
+wait_for_exit "$e2e_game_pid" 60
+e2e_game_pid=""
+[ "$e2e_status" = 0 ] || fail "watch: exit status $e2e_status when the recording ran out"
+[ -s "$e2e_work/stderr" ] && fail "watch: wrote to stderr: $(head -c 300 "$e2e_work/stderr")"
+cmp "$watched/score.dat" "$session/score.dat" || fail "watch: score.dat differs from the session's"
+/usr/bin/python3 - "$shots" <<'PY' || fail "watch: result screen"
+import glob, hashlib, sys
+from PIL import Image
+def pixels(path):
+    image = Image.open(path).convert("RGB")
+    return hashlib.sha256(image.tobytes()).hexdigest() if image.size == (800, 600) else None
+recorded = {pixels(p) for p in glob.glob(sys.argv[1] + "/recorded_*.png")} - {None}
+watched = {pixels(p) for p in glob.glob(sys.argv[1] + "/watched_*.png")} - {None}
+if not recorded or not watched:
+    sys.exit(f"{len(recorded)} recorded and {len(watched)} watched screenshots")
+if not recorded & watched:
+    sys.exit(f"none of {len(watched)} watched pictures equals any of {len(recorded)} recorded ones")
+PY
+
+# ---- Closing the window midway still ends it with status 0.
+watched=$(fresh watched_closed)
+(cd "$watched" && exec "$game" --watch "$recording" >"$e2e_work/stdout" 2>"$e2e_work/stderr") &
+e2e_game_pid=$!
+window=$(timeout 20 xdotool search --sync --name '^Vantrelle$' | head -n 1)
+[ -n "$window" ] || fail "watch: no window named Vantrelle appeared"
+sleep 2
+close_game_quietly "watch closed midway" "$window"
+echo "$e2e_name: ok"
+exit 0
