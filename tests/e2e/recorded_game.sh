@@ -122,20 +122,32 @@ press 1 $yes_button   # ... はい
 battle_start=$(now_ms)
 
 # Walk about and strike for the whole battle.
-for ((i = 0; i < 26; ++i)); do
+for ((i = 0; i < 18; ++i)); do
     x=$((120 + (i * 137) % 560)) y=$((100 + (i * 89) % 400))
     press 3 "$x" "$y"
     sleep 0.3
     press 1 $((x - 30)) "$y"
     press 1 $((x + 30)) "$y"
 done
-# The battle lasts 1800 frames, about 30 s; then the result screen.
-while (($(now_ms) - battle_start < 32000)); do sleep 0.2; done
+# The battle lasts 1800 frames, about 30 s on an idle machine; then the
+# result screen, told by its white "SCORE" title.
 shots="$e2e_work/shots"
 mkdir "$shots"
-for ((i = 0; i < 30; ++i)); do
+showing_result() {
+    /usr/bin/python3 -c '
+import sys
+from PIL import Image
+image = Image.open(sys.argv[1]).convert("RGB")
+white = sum(1 for p in image.crop((370, 40, 460, 70)).getdata() if p == (255, 255, 255))
+sys.exit(0 if image.size == (800, 600) and white > 60 else 1)' "$1"
+}
+while :; do
+    (($(now_ms) - battle_start < 120000)) || fail "no result screen two minutes after the battle began"
+    import -window "$window" "$shots/recorded_0.png" && showing_result "$shots/recorded_0.png" && break
+    sleep 0.3
+done
+for ((i = 1; i < 30; ++i)); do
     import -window "$window" "$shots/recorded_$i.png" || fail "screenshot failed"
-    sleep 0.05
 done
 press 2 400 300       # on to the table
 sleep 1
@@ -183,6 +195,8 @@ while (($(now_ms) - watch_start < first_result * 1000 / 60 + 300)); do sleep 0.2
 i=0
 while kill -0 "$e2e_game_pid" 2>/dev/null && ((i < 60)); do
     import -window "$window" "$shots/watched_$i.png" 2>/dev/null || break
+    # Only pictures of the result screen count.
+    showing_result "$shots/watched_$i.png" || rm "$shots/watched_$i.png"
     i=$((i + 1))
 done
 wait_for_exit "$e2e_game_pid" 60
@@ -203,6 +217,8 @@ if not recorded or not watched:
 if not recorded & watched:
     sys.exit(f"none of {len(watched)} watched pictures equals any of {len(recorded)} recorded ones")
 PY
+# To look at them: VANTRELLE_E2E_KEEP=folder.
+[ -n "${VANTRELLE_E2E_KEEP:-}" ] && cp -r "$shots" "$recording" "$e2e_work/trace" "$VANTRELLE_E2E_KEEP/"
 
 # ---- Closing the window midway still ends it with status 0.
 watched=$(fresh watched_closed)
