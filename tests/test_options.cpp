@@ -26,6 +26,9 @@ TEST(Options, TableOfCommandLines) {
     help.help = true;
     Options version;
     version.version = true;
+    Options recordWatch;
+    recordWatch.record = "out.rec";
+    recordWatch.watch = "in.rec";
     const Case cases[] = {
         {{}, true, none, ""},
         {{"--scale", "3"}, true, scale3, ""},
@@ -33,6 +36,9 @@ TEST(Options, TableOfCommandLines) {
         {{"--fullscreen", "--scale", "2"}, true, full2, ""},
         {{"--help"}, true, help, ""},
         {{"--version"}, true, version, ""},
+        {{"--watch", "in.rec", "--record=out.rec"}, true, recordWatch, ""},
+        {{"--record"}, false, none, "--record needs a file name"},
+        {{"--watch="}, false, none, "--watch needs a file name, not ''"},
         {{"--scale", "0"}, false, none, "--scale needs a whole number from 1 to 4, not '0'"},
         {{"--scale", "5"}, false, none, "--scale needs a whole number from 1 to 4, not '5'"},
         {{"--scale", "-1"}, false, none, "--scale needs a whole number from 1 to 4, not '-1'"},
@@ -64,6 +70,10 @@ TEST(Options, TableOfCommandLines) {
             EXPECT_EQ(got.version, c.expected.version) << line;
             EXPECT_EQ(got.scale, c.expected.scale) << line;
             EXPECT_EQ(got.fullscreen, c.expected.fullscreen) << line;
+            EXPECT_EQ(std::string(got.record ? got.record : "-"),
+                      std::string(c.expected.record ? c.expected.record : "-")) << line;
+            EXPECT_EQ(std::string(got.watch ? got.watch : "-"),
+                      std::string(c.expected.watch ? c.expected.watch : "-")) << line;
         } else {
             EXPECT_EQ(std::string(error), c.error) << line;
             EXPECT_EQ(got.scale, 99) << line << ": a refused line changed the options";
