@@ -5,9 +5,7 @@
 #include <string>
 #include <vector>
 
-#include <fcntl.h>
 #include <pwd.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include "app/game.h"
@@ -64,24 +62,6 @@ bool loadWatched(const char* path, std::string& error) {
     return true;
 }
 
-// Only a regular file, or a new one, takes a recording: writing into a pipe
-// or device could block the game.
-std::FILE* openRecording(const char* path, std::string& error) {
-    const int fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_CLOEXEC, 0644);
-    struct stat status {};
-    if (fd < 0 || ::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
-        error = fd < 0 ? std::strerror(errno) : "not a regular file";
-        if (fd >= 0) ::close(fd);
-        return nullptr;
-    }
-    std::FILE* file = ::fdopen(fd, "w");
-    if (file == nullptr) {
-        error = std::strerror(errno);
-        ::close(fd);
-    }
-    return file;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -108,7 +88,7 @@ int main(int argc, char** argv) {
     }
     std::FILE* recording = nullptr;
     if (options.record != nullptr) {
-        recording = openRecording(options.record, why);
+        recording = platform::openRecordingFile(options.record, why);
         if (recording == nullptr) {
             std::fprintf(stderr, "vantrelle: cannot record to %s: %s\n", options.record,
                          why.c_str());

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "platform/recording_backend.h"
@@ -23,6 +24,10 @@ struct MouseSnapshot {
 // line so a killed game leaves a usable prefix. The caller closes the file
 // after shutdown().
 void recordSessionTo(std::FILE* file);
+
+// Opens `path` for a recording, made anew; nullptr with the reason in `error`
+// when it cannot be written or is not a regular file.
+std::FILE* openRecordingFile(const char* path, std::string& error);
 
 // The mouse of every frame comes from `script` and the generator starts from
 // `seed`; once the script is used up the window counts as closed.
