@@ -51,6 +51,35 @@ TEST(Script, RejectsMalformedLinesNamingThem) {
     }
 }
 
+TEST(Script, RefusesFramesThatAddUpPastTheLimit) {
+    const std::string limit = std::to_string(platform::kMaxScriptFrames);
+    const std::string half = std::to_string(platform::kMaxScriptFrames / 2);
+    struct Case {
+        std::string text;
+        bool accepted;
+        const char* badLine;  // named in the error when refused
+    };
+    const Case cases[] = {
+        {"0 0 0 " + limit + "\n", true, nullptr},
+        {"0 0 0 " + half + "\n1 0 0 " + half + "\n", true, nullptr},
+        {"0 0 0 " + limit + "\n1 0 0\n", false, "line 2"},
+        // Four times 2^62 wraps a 64-bit sum to 0: an empty script.
+        {"0 0 0 4611686018427387904\n", false, "line 1"},
+        {std::string("0 0 0 1\n") + "0 0 0 " + std::to_string(platform::kMaxScriptFrames - 1) +
+             "\n# fine so far\n0 0 0 1\n",
+         false, "line 4"},
+        {"0 0 0 9223372036854775807\n", false, "line 1"},
+    };
+    for (const Case& c : cases) {
+        std::vector<ScriptEntry> script;
+        std::string error;
+        EXPECT_EQ(platform::parseScript(c.text, script, error), c.accepted) << c.text;
+        if (c.badLine != nullptr) {
+            EXPECT_NE(error.find(c.badLine), std::string::npos) << c.text << " gave: " << error;
+        }
+    }
+}
+
 TEST(Trace, FormatsEachRecordKind) {
     platform::Record frame;
     frame.type = 'F';

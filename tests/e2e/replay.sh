@@ -16,6 +16,20 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 printf '1 2\n' > bad.txt
 "$replay" --seed 1 --input bad.txt --trace t.txt 2>/dev/null; [ $? -eq 2 ] || fail "bad script line not refused"
 
+# Only a regular file of sane size is a script; each of these is refused
+# with status 2 and a message, and nothing is played.
+printf '0 0 0 4611686018427387904\n%.0s' 1 2 3 4 > wraps.txt
+mkdir folder.txt
+mkfifo fifo.txt
+truncate -s $(( (64 << 20) + 1 )) huge.txt
+for input in wraps.txt folder.txt fifo.txt huge.txt /dev/zero; do
+    timeout 10 "$replay" --seed 1 --input "$input" --trace t.txt 2>err.txt
+    status=$?
+    [ $status -eq 2 ] || fail "$input: status $status, not 2"
+    [ -s err.txt ] || fail "$input: refused without a message"
+    [ ! -e score.dat ] || fail "$input: a play-through ran"
+done
+
 # An empty script: the window is closed at once, no play-through starts.
 : > empty.txt
 "$replay" --seed 5 --input empty.txt --trace empty.trace || fail "empty script did not exit 0"
