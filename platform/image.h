@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/image_limits.h"
+
 namespace platform {
 
 // 8-bit RGBA, rows top to bottom, no padding.
@@ -14,11 +16,9 @@ struct Image {
     std::vector<std::uint8_t> rgba;
 };
 
-// Larger pictures are refused before any pixel memory is taken.
-inline constexpr int kMaxImageSide = 8192;
-
 // Decodes stored sample values unchanged (no gamma correction), so the
-// colour key matches exactly. False on a missing, corrupt or oversized file.
+// colour key matches exactly. False on a missing, corrupt or oversized file,
+// or anything but a regular file (a pipe would block start-up).
 bool decodePngFile(const char* path, Image& out);
 bool decodePngMemory(const std::uint8_t* data, std::size_t size, Image& out);
 

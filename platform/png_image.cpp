@@ -2,10 +2,14 @@
 // gamma unless asked, so stored sample values arrive unchanged.
 #include <png.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <csetjmp>
-#include <cstdio>
+#include <cstdint>
 #include <cstring>
-#include <memory>
 
 #include "platform/image.h"
 
@@ -42,14 +46,23 @@ bool decode(Reader& reader, Image& out, std::vector<png_bytep>& rows) {
     if (setjmp(png_jmpbuf(png))) return false;
 
     png_set_user_limits(png, kMaxImageSide, kMaxImageSide);
-    png_set_chunk_malloc_max(png, 8U << 20);
+    png_set_chunk_malloc_max(png, kMaxPngChunkBytes);
+    // libpng reports an oversized chunk, trailing image data and the like as
+    // "benign" and carries on; for us a damaged file is refused.
+    png_set_benign_errors(png, 0);
+    // Only IHDR, PLTE, tRNS, IDAT and IEND matter for our pixels; text,
+    // profiles and the rest are skipped unread instead of kept in memory.
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
     png_read_info(png, info);
 
     const png_uint_32 width = png_get_image_width(png, info);
     const png_uint_32 height = png_get_image_height(png, info);
     const int colourType = png_get_color_type(png, info);
     const int bitDepth = png_get_bit_depth(png, info);
-    if (width == 0 || height == 0 || width > kMaxImageSide || height > kMaxImageSide) return false;
+    if (width == 0 || height == 0 || width > kMaxImageSide || height > kMaxImageSide ||
+        std::int64_t{width} * height > kMaxImagePixels) {
+        return false;
+    }
 
     if (bitDepth == 16) png_set_strip_16(png);
     if (colourType == PNG_COLOR_TYPE_PALETTE) png_set_palette_to_rgb(png);
@@ -76,7 +89,7 @@ bool decode(Reader& reader, Image& out, std::vector<png_bytep>& rows) {
 }
 
 bool decodeWith(const std::uint8_t* data, std::size_t size, Image& out) {
-    if (data == nullptr || size < 8 || png_sig_cmp(data, 0, 8) != 0) return false;
+    if (!pngWithinLimits(data, size)) return false;
     Reader reader;
     reader.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, raiseError, ignoreWarning);
     if (reader.png == nullptr) return false;
@@ -91,8 +104,27 @@ bool decodeWith(const std::uint8_t* data, std::size_t size, Image& out) {
     return true;
 }
 
-// A PNG of the largest accepted size compresses far below this.
-constexpr long kMaxFileBytes = 64L << 20;
+// Opened as the score file is: without blocking, so that a pipe in the
+// picture's place cannot hang start-up, and read only if it is a regular file.
+bool readPictureFile(const char* path, std::vector<std::uint8_t>& bytes) {
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd == -1) return false;
+    struct stat info = {};
+    bool ok = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0 &&
+              static_cast<std::uint64_t>(info.st_size) <= kMaxImageFileBytes;
+    if (ok) {
+        bytes.resize(static_cast<std::size_t>(info.st_size));
+        std::size_t got = 0;
+        while (ok && got < bytes.size()) {
+            const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) ok = false;  // shrunk or failed under us
+            else got += static_cast<std::size_t>(n);
+        }
+    }
+    ::close(fd);
+    return ok;
+}
 
 }  // namespace
 
@@ -102,14 +134,8 @@ bool decodePngMemory(const std::uint8_t* data, std::size_t size, Image& out) {
 
 bool decodePngFile(const char* path, Image& out) {
     if (path == nullptr) return false;
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path, "rb"), std::fclose);
-    if (!file) return false;
-    if (std::fseek(file.get(), 0, SEEK_END) != 0) return false;
-    const long size = std::ftell(file.get());
-    if (size <= 0 || size > kMaxFileBytes) return false;
-    std::rewind(file.get());
-    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
-    if (std::fread(bytes.data(), 1, bytes.size(), file.get()) != bytes.size()) return false;
+    std::vector<std::uint8_t> bytes;
+    if (!readPictureFile(path, bytes)) return false;
     return decodeWith(bytes.data(), bytes.size(), out);
 }
 
