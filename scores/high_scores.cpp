@@ -27,11 +27,15 @@ void showMessage(const char* text) {
 
 void showHighScores(std::int32_t enemies, std::int32_t money) {
     ScoreTable table = {};
-    if (!readScoreFile(table)) showMessage(kCorruptedMessage);
+    const ScoreFileRead read = readScoreFile(table);
+    if (read != ScoreFileRead::read) showMessage(kCorruptedMessage);
 
     const bool isNewScore = beatsAnyRow(table, enemies, money);
     insertScore(table, enemies, money);
-    if (!writeScoreFile(table)) showMessage(kWriteErrorMessage);
+    // A file that is there but could not be read is left as it is: writing
+    // the merged table over it would lose the rows it holds.
+    const bool stored = read != ScoreFileRead::unreadable && writeScoreFile(table);
+    if (!stored) showMessage(kWriteErrorMessage);
 
     while (pumpFrame()) {
         pollInput();

@@ -72,7 +72,7 @@ TEST(GameFiles, ScoresLandInAFreshNestedFolderWithSpaces) {
     table.enemiesSlain[0] = 7;
     const bool written = writeScoreFile(table);
     ScoreTable back = {};
-    const bool read = readScoreFile(back);
+    const bool read = readScoreFile(back) == ScoreFileRead::read;
     setScoreFilePath(kScoreFileName);
     ASSERT_TRUE(written);
     ASSERT_TRUE(read);
@@ -86,7 +86,7 @@ TEST(GameFiles, NoScorePathKeepsNoScoresAndWritesNothing) {
     setScoreFilePath("");
     ScoreTable table = {};
     const bool written = writeScoreFile(table);
-    const bool read = readScoreFile(table);
+    const bool read = readScoreFile(table) == ScoreFileRead::read;
     setScoreFilePath(kScoreFileName);
     EXPECT_FALSE(written);
     EXPECT_FALSE(read);

@@ -278,7 +278,7 @@ int closeFails(int fd) {
     errno = EIO;
     return -1;
 }
-int renameFails(const char*, const char*) {
+int renameFails(int, const char*, const char*) {
     errno = EXDEV;
     return -1;
 }
@@ -299,11 +299,13 @@ TEST(HighScores, FailedWriteLeavesTheOldFileAndNoTemporaryFile) {
     };
     const ScoreFileCalls real = systemScoreFileCalls();
     const Case cases[] = {
-        {"disk full after 25 bytes", {writeUntilFull, real.fsync, real.close, real.rename}},
-        {"write makes no progress", {writeNothing, real.fsync, real.close, real.rename}},
-        {"fsync fails", {real.write, fsyncFails, real.close, real.rename}},
-        {"close fails", {real.write, real.fsync, closeFails, real.rename}},
-        {"rename fails", {real.write, real.fsync, real.close, renameFails}},
+        {"disk full after 25 bytes",
+         {real.open, real.read, writeUntilFull, real.fsync, real.close, real.rename}},
+        {"write makes no progress",
+         {real.open, real.read, writeNothing, real.fsync, real.close, real.rename}},
+        {"fsync fails", {real.open, real.read, real.write, fsyncFails, real.close, real.rename}},
+        {"close fails", {real.open, real.read, real.write, real.fsync, closeFails, real.rename}},
+        {"rename fails", {real.open, real.read, real.write, real.fsync, real.close, renameFails}},
     };
     for (const Case& c : cases) {
         ScratchFolder folder;
@@ -368,14 +370,193 @@ TEST(HighScores, LinkNamedScoreDatIsWrittenThrough) {
     EXPECT_EQ(entries("store"), (std::set<std::string>{"real.dat"}));
     EXPECT_EQ(entries("."), (std::set<std::string>{"score.dat", "store"}));
 
-    // A link to nothing: neither the link nor anything beside it changes.
-    ASSERT_EQ(unlink("store/real.dat"), 0);
+}
+
+// A link to a file not made yet is written through as a plain rewrite would:
+// the file it names is made, and the link stays a link. A link into a folder
+// that is not there cannot be followed and changes nothing.
+TEST(HighScores, LinkToNothingMakesTheFileItNames) {
+    ScratchFolder folder;
+    ASSERT_EQ(mkdir("store", 0755), 0);
+    ASSERT_EQ(symlink("store/real.dat", "score.dat"), 0);
+    {
+        test::Harness h(clickThrough(2));
+        makeFonts();
+        showHighScores(6, 0);
+        EXPECT_EQ(h.framesShowing(kCorrupted), (std::set<std::int64_t>{0, 1}));
+        EXPECT_TRUE(h.framesShowing(kWriteError).empty());
+    }
+    EXPECT_EQ(fs::read_symlink("score.dat"), "store/real.dat");
+    EXPECT_EQ(readFile("store/real.dat"), bytesOf(tableOf({{6, 0, 0}})));
+    EXPECT_EQ(entries("store"), (std::set<std::string>{"real.dat"}));
+    {
+        // Through a chain of links, the next save reads and replaces it.
+        ASSERT_EQ(rename("score.dat", "middle.dat"), 0);
+        ASSERT_EQ(symlink("middle.dat", "score.dat"), 0);
+        test::Harness h(clickThrough(1));
+        makeFonts();
+        showHighScores(7, 0);
+        EXPECT_TRUE(h.framesShowing(kCorrupted).empty());
+        EXPECT_TRUE(h.framesShowing(kWriteError).empty());
+    }
+    EXPECT_EQ(readFile("store/real.dat"), bytesOf(tableOf({{7, 0, 0}, {6, 0, 0}})));
+    EXPECT_EQ(entries("."), (std::set<std::string>{"middle.dat", "score.dat", "store"}));
+
+    ASSERT_EQ(unlink("score.dat"), 0);
+    ASSERT_EQ(symlink("gone/real.dat", "score.dat"), 0);
     test::Harness h(clickThrough(3));
     makeFonts();
     showHighScores(6, 0);
     EXPECT_EQ(h.framesShowing(kCorrupted), (std::set<std::int64_t>{0, 1}));
     EXPECT_EQ(h.framesShowing(kWriteError), (std::set<std::int64_t>{2, 3}));
-    EXPECT_EQ(fs::read_symlink("score.dat"), "store/real.dat");
+    EXPECT_EQ(fs::read_symlink("score.dat"), "gone/real.dat");
+    EXPECT_EQ(entries("."), (std::set<std::string>{"middle.dat", "score.dat", "store"}));
+}
+
+// --- a file that is there but cannot be read is never replaced
+
+int gFailWith = 0;
+int openFails(const char*, int) {
+    errno = gFailWith;
+    return -1;
+}
+ssize_t readFails(int, void*, std::size_t) {
+    errno = EIO;
+    return -1;
+}
+
+TEST(HighScores, FileThatCannotBeReadIsLeftByteForByte) {
+    const ScoreTable old = tableOf({{9, 0, 1}, {8, 0, 2}, {7, 0, 3}, {6, 0, 4}, {5, 0, 5}});
+    const ScoreFileCalls real = systemScoreFileCalls();
+    struct Case {
+        const char* what;
+        int error;  // for the failing open
+        ScoreFileCalls calls;
+    };
+    const Case cases[] = {
+        {"too many open files", EMFILE,
+         {openFails, real.read, real.write, real.fsync, real.close, real.rename}},
+        {"an I/O error on opening", EIO,
+         {openFails, real.read, real.write, real.fsync, real.close, real.rename}},
+        {"permission denied", EACCES,
+         {openFails, real.read, real.write, real.fsync, real.close, real.rename}},
+        {"an I/O error on reading", 0,
+         {real.open, readFails, real.write, real.fsync, real.close, real.rename}},
+    };
+    for (const Case& c : cases) {
+        ScratchFolder folder;
+        writeFile("score.dat", bytesOf(old));
+        CallsGuard guard;
+        scoreFileCalls = c.calls;
+        gFailWith = c.error;
+        test::Harness h(clickThrough(3));
+        makeFonts();
+        showHighScores(50, 0);
+        EXPECT_EQ(h.framesShowing(kCorrupted), (std::set<std::int64_t>{0, 1})) << c.what;
+        EXPECT_EQ(h.framesShowing(kWriteError), (std::set<std::int64_t>{2, 3})) << c.what;
+        // The table screen shows the new score over the default table.
+        std::vector<std::string> table = kOneKillTable;
+        table[0] = "T 40 150 120 0 0 0 ES  50,Money    0";
+        EXPECT_EQ(textLinesIn(h, 4), table) << c.what;
+        EXPECT_EQ(readFile("score.dat"), bytesOf(old)) << c.what;
+        EXPECT_EQ(entries("."), (std::set<std::string>{"score.dat"})) << c.what;
+    }
+}
+
+TEST(HighScores, PipeNamedScoreDatIsNeitherWaitedOnNorReplaced) {
+    ScratchFolder folder;
+    ASSERT_EQ(mkfifo("score.dat", 0644), 0);
+    test::Harness h(clickThrough(3));
+    makeFonts();
+    showHighScores(1, 0);
+    EXPECT_EQ(h.framesShowing(kCorrupted), (std::set<std::int64_t>{0, 1}));
+    EXPECT_EQ(h.framesShowing(kWriteError), (std::set<std::int64_t>{2, 3}));
+    struct stat info = {};
+    ASSERT_EQ(lstat("score.dat", &info), 0);
+    EXPECT_TRUE(S_ISFIFO(info.st_mode));
+    EXPECT_EQ(entries("."), (std::set<std::string>{"score.dat"}));
+}
+
+// --- the rewrite: stale temporaries, owner and group, the folder it works in
+
+TEST(HighScores, TemporaryFilesACrashLeftAreRemovedOnceStale) {
+    ScratchFolder folder;
+    writeFile("score.dat", bytesOf(tableOf({{1, 0, 0}})));
+    const char* stale[] = {"score.dat.tmpAbC123", "score.dat.tmp000000"};
+    const char* kept[] = {
+        "score.dat.tmpXyZ789",  // fresh: another copy of the game may be writing it
+        "score.dat.tmp12345",   // not our pattern: five letters
+        "score.dat.tmpAb-123",  // not our pattern: a dash
+        "other.dat.tmpAbC123",  // another file's
+    };
+    const timespec twoMinutesAgo[2] = {{time(nullptr) - 120, 0}, {time(nullptr) - 120, 0}};
+    for (const char* name : stale) {
+        writeFile(name, {1});
+        ASSERT_EQ(utimensat(AT_FDCWD, name, twoMinutesAgo, 0), 0);
+    }
+    for (const char* name : kept) {
+        writeFile(name, {2});
+        if (std::string(name) != "score.dat.tmpXyZ789") {
+            ASSERT_EQ(utimensat(AT_FDCWD, name, twoMinutesAgo, 0), 0);
+        }
+    }
+    ASSERT_EQ(mkdir("score.dat.tmpDIR123", 0755), 0);  // ours in name, but a folder
+    ASSERT_EQ(utimensat(AT_FDCWD, "score.dat.tmpDIR123", twoMinutesAgo, 0), 0);
+
+    test::Harness h(clickThrough(1));
+    makeFonts();
+    showHighScores(2, 0);
+    EXPECT_TRUE(h.framesShowing(kWriteError).empty());
+    EXPECT_EQ(readFile("score.dat"), bytesOf(tableOf({{2, 0, 0}, {1, 0, 0}})));
+    std::set<std::string> expected = {"score.dat", "score.dat.tmpDIR123"};
+    for (const char* name : kept) expected.insert(name);
+    EXPECT_EQ(entries("."), expected);
+}
+
+TEST(HighScores, ReplacementKeepsTheOwnerAndGroup) {
+    if (geteuid() != 0) GTEST_SKIP() << "only root can make a file owned by someone else";
+    ScratchFolder folder;
+    writeFile("score.dat", bytesOf(tableOf({{1, 0, 0}})));
+    constexpr uid_t kOwner = 12345;
+    constexpr gid_t kGroup = 23456;
+    ASSERT_EQ(chown("score.dat", kOwner, kGroup), 0);
+    ASSERT_EQ(chmod("score.dat", 0640), 0);
+    test::Harness h(clickThrough(1));
+    makeFonts();
+    showHighScores(2, 0);
+    EXPECT_TRUE(h.framesShowing(kWriteError).empty());
+    EXPECT_EQ(readFile("score.dat"), bytesOf(tableOf({{2, 0, 0}, {1, 0, 0}})));
+    struct stat info = {};
+    ASSERT_EQ(stat("score.dat", &info), 0);
+    EXPECT_EQ(info.st_uid, kOwner);
+    EXPECT_EQ(info.st_gid, kGroup);
+    EXPECT_EQ(info.st_mode & 0777, 0640U);
+}
+
+// The write lands in the folder score.dat was found in, even when that folder
+// is renamed and another put in its place while the bytes are being written.
+int gSwaps = 0;
+int fsyncAfterSwappingTheFolder(int fd) {
+    ++gSwaps;
+    if (rename("store", "store.moved") != 0 || mkdir("store", 0755) != 0) return -1;
+    return ::fsync(fd);
+}
+
+TEST(HighScores, FolderSwappedDuringTheWriteDoesNotRedirectIt) {
+    ScratchFolder folder;
+    ASSERT_EQ(mkdir("store", 0755), 0);
+    writeFile("store/real.dat", bytesOf(tableOf({{4, 0, 8}})));
+    ASSERT_EQ(symlink("store/real.dat", "score.dat"), 0);
+    CallsGuard guard;
+    scoreFileCalls.fsync = fsyncAfterSwappingTheFolder;
+    gSwaps = 0;
+    test::Harness h(clickThrough(1));
+    makeFonts();
+    showHighScores(6, 0);
+    ASSERT_EQ(gSwaps, 1);
+    EXPECT_TRUE(h.framesShowing(kWriteError).empty());
+    EXPECT_EQ(readFile("store.moved/real.dat"), bytesOf(tableOf({{6, 0, 0}, {4, 0, 8}})));
+    EXPECT_EQ(entries("store.moved"), (std::set<std::string>{"real.dat"}));
     EXPECT_TRUE(entries("store").empty());
 }
 
@@ -432,13 +613,19 @@ TEST(HighScores, FileOrFolderWeMayNotWriteIsLeftAsItWas) {
         mode_t folderMode;
         bool fileExists;
         mode_t fileMode;
+        bool unreadable;     // the corrupted-data message comes first
+        bool someoneElses;   // score.dat belongs to another user (needs root to set up)
     };
     const Case cases[] = {
-        {"read-only score.dat", 0777, true, 0444},
-        {"read-only folder, writable score.dat", 0555, true, 0666},
-        {"read-only folder, no score.dat", 0555, false, 0},
+        {"read-only score.dat", 0777, true, 0444, false, false},
+        {"read-only folder, writable score.dat", 0555, true, 0666, false, false},
+        {"read-only folder, no score.dat", 0555, false, 0, true, false},
+        {"write-only score.dat", 0777, true, 0222, true, false},
+        // Replacing it would hand the file to us; that is refused and said.
+        {"someone else's score.dat, writable by all", 0777, true, 0666, false, true},
     };
     for (const Case& c : cases) {
+        if (c.someoneElses && geteuid() != 0) continue;
         ScratchFolder folder;
         if (c.fileExists) {
             writeFile("score.dat", bytesOf(old));
@@ -451,7 +638,7 @@ TEST(HighScores, FileOrFolderWeMayNotWriteIsLeftAsItWas) {
         }
         const std::string corrupted = "T default 200 300 0 0 0 " + kCorrupted + "\n";
         const std::string writeError = "T default 200 300 0 0 0 " + kWriteError + "\n";
-        EXPECT_EQ(trace.find(corrupted) != std::string::npos, !c.fileExists) << c.what;
+        EXPECT_EQ(trace.find(corrupted) != std::string::npos, c.unreadable) << c.what;
         EXPECT_NE(trace.find(writeError), std::string::npos) << c.what;
         EXPECT_NE(trace.find("ES  50,Money    0"), std::string::npos) << c.what;
         ASSERT_EQ(chmod(".", 0755), 0);
