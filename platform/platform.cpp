@@ -9,6 +9,7 @@
 #include "platform/image.h"
 #include "platform/random.h"
 #include "platform/session.h"
+#include "platform/truncate.h"
 
 namespace platform {
 namespace {
@@ -232,7 +233,7 @@ int drawImageCentred(int x, int y, double scale, Handle image, bool transparent)
 }
 
 int drawImageCentredF(float x, float y, double scale, Handle image, bool transparent) {
-    return drawImageCentred(static_cast<int>(x), static_cast<int>(y), scale, image, transparent);
+    return drawImageCentred(truncateToInt(x), truncateToInt(y), scale, image, transparent);
 }
 
 int drawFilledCircle(int x, int y, int radius, Colour colour) {

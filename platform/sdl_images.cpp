@@ -21,6 +21,16 @@ SDL_Texture* makeTexture(SDL_Renderer* renderer, const std::vector<std::uint32_t
     return texture;
 }
 
+// Whether a box touches what the renderer draws on. Worked out in 64 bits:
+// a scripted position far off the screen must neither overflow the sums that
+// place a sprite or a circle nor reach SDL.
+bool touchesOutput(SDL_Renderer* renderer, long long left, long long top, long long width,
+                   long long height) {
+    int w = 0, h = 0;
+    if (renderer == nullptr || SDL_GetRendererOutputSize(renderer, &w, &h) != 0) return false;
+    return left < w && top < h && left + width > 0 && top + height > 0;
+}
+
 }  // namespace
 
 void SdlBackend::addSheet(const Image& image, Colour key) {
@@ -71,13 +81,21 @@ void SdlBackend::drawImageCentred(const ImageRef& image, int x, int y, double sc
     if (t == nullptr || !(scale > 0.0)) return;
     const int width = static_cast<int>(std::lround(image.rect.width * scale));
     const int height = static_cast<int>(std::lround(image.rect.height * scale));
+    const long long left = static_cast<long long>(x) - width / 2;
+    const long long top = static_cast<long long>(y) - height / 2;
+    if (!touchesOutput(renderer_, left, top, width, height)) return;
     const SDL_Rect source{image.rect.x, image.rect.y, image.rect.width, image.rect.height};
-    const SDL_Rect target{x - width / 2, y - height / 2, width, height};
+    const SDL_Rect target{static_cast<int>(left), static_cast<int>(top), width, height};
     SDL_RenderCopy(renderer_, t, &source, &target);
 }
 
 void SdlBackend::fillCircle(int x, int y, int radius, Colour colour) {
     if (renderer_ == nullptr || radius < 0) return;
+    const long long side = 2LL * radius + 1;
+    if (!touchesOutput(renderer_, static_cast<long long>(x) - radius,
+                       static_cast<long long>(y) - radius, side, side)) {
+        return;
+    }
     const Rgb c = rgbOf(colour);
     SDL_SetRenderDrawColor(renderer_, c.red, c.green, c.blue, 255);
     // One run per row: the pixels within the radius of the centre.

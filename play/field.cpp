@@ -2,6 +2,7 @@
 
 #include "engine/sprites.h"
 #include "platform/platform.h"
+#include "platform/truncate.h"
 
 namespace {
 
@@ -48,7 +49,9 @@ void drawTraps(const Trap (&traps)[kTrapKinds][kSlotsPerKind]) {
     for (int k = 0; k < kTrapKinds; ++k) {
         for (const Trap& trap : traps[k]) {
             if (!trap.placed) continue;
-            platform::drawImageCentred(static_cast<int>(trap.x), static_cast<int>(trap.y), 1.0,
+            // Placed anywhere a script can click, so the cast must saturate.
+            platform::drawImageCentred(platform::truncateToInt(trap.x),
+                                       platform::truncateToInt(trap.y), 1.0,
                                        spriteBank.trapTiles[kTrapCatalogue[k].tile], true);
         }
     }

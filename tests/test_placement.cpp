@@ -248,6 +248,46 @@ TEST_F(PlacementTest, SixthOfAKindIsRefused) {
     EXPECT_EQ(notices(), (Lines{kBuilt, kBuilt, kBuilt, kBuilt, kBuilt, kFull}));
 }
 
+// Scripts may click anywhere in int's range. Floats near 2^31 round up to
+// 2^31, which no int holds: such objects are drawn at the nearest int, while
+// every position a screen can produce is drawn as the plain cast drew it.
+TEST_F(PlacementTest, ObjectsAtTheEndsOfTheScriptRangeAreDrawnAtTheNearestInt) {
+    constexpr int kMax = 2147483647, kMin = -2147483647 - 1;
+    struct Case {
+        Point at;
+        int cell;
+        std::string drawn;
+    };
+    const Case cases[] = {
+        {{kMax, kMin}, 0, "I myTower.png 0 c 2147483647 -2147483648 1 1"},
+        {{2147483584, 300}, 1, "I myTower.png 4 c 2147483647 300 1 1"},  // rounds to 2^31
+        {{2147483520, -5}, 2, "I myTower.png 8 c 2147483520 -5 1 1"},    // the float below
+        {{kMin, kMax}, 6, "I trap.png 0 c -2147483648 2147483647 1 1"},
+        {{-3, 605}, 7, "I trap.png 1 c -3 605 1 1"},
+    };
+    Mouse mouse;
+    for (const Case& c : cases) mouse.buy(c.at, c.cell);
+    const int last = mouse.next();
+    mouse.idle();
+    mouse.endPhase();
+    play(mouse);
+
+    EXPECT_TRUE(endedByYes());
+    const Lines drawn = overlay(last);
+    for (const Case& c : cases) {
+        EXPECT_NE(std::find(drawn.begin(), drawn.end(), c.drawn), drawn.end())
+            << c.drawn << " not among the draws of frame " << last;
+    }
+    // The dialog's marker sits on the click point itself. (The script ends
+    // there, and the main loop draws the field once more.)
+    Mouse one;
+    one.frames.push_back({L, kMax, kMin, 1});
+    one.idle(1, {kMax, kMin});
+    play(one);
+    EXPECT_EQ(overlay(1), (Lines{kMoney5000, "C 2147483647 -2147483648 10 0 0 0 1", kPlaceQuestion,
+                                 kYes, kNo, kMoney5000}));
+}
+
 TEST_F(PlacementTest, MoneyIsTestedBeforeTheSlots) {
     struct Case {
         int money;

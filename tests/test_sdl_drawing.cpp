@@ -138,6 +138,37 @@ TEST_F(SdlDrawing, FilledCircleCoversItsRadius) {
     EXPECT_EQ(at(108, 108), kGrey);
 }
 
+// Scripted positions reach the ends of int's range; what lies far off the
+// window draws nothing and overflows nothing, what overlaps an edge is cut.
+TEST_F(SdlDrawing, SpritesAndCirclesFarOffTheWindowDrawNothing) {
+    const test::ScratchFile scratch("red.png");
+    const std::string& path = scratch.path();
+    ASSERT_TRUE(test::writePng(path, 4, 4, std::vector<std::uint8_t>(4 * 4 * 3, 200)));
+    const platform::Handle image = platform::loadImage(path.c_str());
+    ASSERT_NE(image, platform::kNoHandle);
+    constexpr int kMax = 2147483647, kMin = -2147483647 - 1;
+    const Colour black = platform::colourOf(0, 0, 0);
+    platform::clearScreen();
+    for (int x : {kMin, kMin + 1, kMax - 1, kMax}) {
+        for (int y : {kMin, 100, kMax}) {
+            platform::drawImageCentred(x, y, 3.0, image, true);
+            platform::drawImageCentredF(static_cast<float>(x), static_cast<float>(y), 1.0, image,
+                                        true);
+            platform::drawFilledCircle(x, y, 10, black);
+        }
+    }
+    for (int x = 0; x < 200; x += 7) {
+        for (int y = 0; y < 200; y += 7) ASSERT_EQ(at(x, y), kGrey) << x << "," << y;
+    }
+    // Half off the left edge: the right half still shows.
+    platform::drawImageCentred(0, 50, 1.0, image, true);
+    platform::drawFilledCircle(-5, 150, 10, black);
+    EXPECT_EQ(at(0, 50), 0xc8c8c8U);
+    EXPECT_EQ(at(2, 50), kGrey);
+    EXPECT_EQ(at(4, 150), 0U);
+    EXPECT_EQ(at(6, 150), kGrey);
+}
+
 TEST_F(SdlDrawing, TextIsDrawnInItsColourFromTheTopLeft) {
     const platform::Handle font = platform::createFont(kGameFontFace, 40, 1);
     ASSERT_NE(font, platform::kNoHandle);
