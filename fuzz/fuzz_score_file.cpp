@@ -51,19 +51,29 @@ bool sameTable(const ScoreTable& a, const ScoreTable& b) {
     return std::memcmp(&a, &b, sizeof a) == 0;
 }
 
+std::string gFolder;
+
+void removeFolder() {
+    if (::chdir("/") != 0) return;
+    if (::chdir(gFolder.c_str()) == 0) countEntries(true);
+    if (::chdir("/") == 0) ::rmdir(gFolder.c_str());
+}
+
 }  // namespace
 
 // A private folder in memory, so the many rewrites cost no disk.
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    std::string pattern = (::access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp");
-    pattern += "/vantrelle-fuzz-score.XXXXXX";
-    check(::mkdtemp(pattern.data()) != nullptr);
-    check(::chdir(pattern.c_str()) == 0);
+    gFolder = (::access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp");
+    gFolder += "/vantrelle-fuzz-score.XXXXXX";
+    check(::mkdtemp(gFolder.data()) != nullptr);
+    check(::chdir(gFolder.c_str()) == 0);
+    std::atexit(removeFolder);
     return 0;
 }
 
 // Input: enemies and money (4 bytes each, little-endian), a byte of flags
-// (bit 0: score.dat exists), then score.dat's bytes.
+// (bit 0: score.dat exists, bit 1: a stale temporary lies beside it), then
+// score.dat's bytes.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < 9 || size > 9 + 200) return -1;
     countEntries(true);
@@ -73,6 +83,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::uint8_t* file = data + 9;
     const std::size_t fileSize = size - 9;
     if (exists) writeWhole(kScoreFileName, file, fileSize);
+    if ((data[8] & 2) != 0) {
+        // What a crash in the middle of an earlier save left behind.
+        writeWhole("score.dat.tmpAbC123", file, fileSize);
+        const timespec longAgo[2] = {{1, 0}, {1, 0}};
+        check(::utimensat(AT_FDCWD, "score.dat.tmpAbC123", longAgo, 0) == 0);
+    }
 
     // What the file should read as: its first 60 bytes over a table of zeros.
     unsigned char expectedBytes[kScoreFileBytes] = {};

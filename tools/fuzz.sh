@@ -19,15 +19,17 @@ cmake --build build-fuzz -j"${FUZZ_JOBS:-2}" --target "${targets[@]/#/fuzz_}"
 
 export ASAN_OPTIONS="${ASAN_OPTIONS:-abort_on_error=1:detect_leaks=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1}"
+# Absolute paths: the score file target works in a folder of its own.
+root="$PWD"
 for target in "${targets[@]}"; do
-    work="build-fuzz/corpus/$target"
-    mkdir -p "$work" "build-fuzz/crashes/$target"
+    work="$root/build-fuzz/corpus/$target"
+    mkdir -p "$work" "$root/build-fuzz/crashes/$target"
     dict=()
-    [ "$target" = png ] && dict=(-dict=fuzz/png.dict)
+    [ "$target" = png ] && dict=(-dict="$root/fuzz/png.dict")
     echo "fuzz_$target: ${seconds}s"
-    "build-fuzz/fuzz/fuzz_$target" "${dict[@]}" -max_total_time="$seconds" -rss_limit_mb=1024 \
-        -max_len=65536 -artifact_prefix="build-fuzz/crashes/$target/" -print_final_stats=1 \
-        "$work" "fuzz/corpus/$target" 2>"build-fuzz/fuzz_$target.log" ||
+    "$root/build-fuzz/fuzz/fuzz_$target" "${dict[@]}" -max_total_time="$seconds" \
+        -rss_limit_mb=1024 -max_len=65536 -artifact_prefix="$root/build-fuzz/crashes/$target/" \
+        -print_final_stats=1 "$work" "$root/fuzz/corpus/$target" 2>"build-fuzz/fuzz_$target.log" ||
         { tail -n 60 "build-fuzz/fuzz_$target.log" >&2; echo "fuzz_$target: FAILED" >&2; exit 1; }
     grep -E '^(#[0-9]+ +DONE|stat::number_of_executed_units)' "build-fuzz/fuzz_$target.log" || true
 done
