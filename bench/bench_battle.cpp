@@ -33,7 +33,8 @@ PlayState worstCase() {
         Enemy& enemy = state.enemies[i];
         enemy.alive = true;
         enemy.x = 320.0f + static_cast<float>(i % 10) * 8.0f;
-        enemy.y = 230.0f + static_cast<float>(i / 10) * 10.0f;
+        const int row = i / 10;
+        enemy.y = 230.0f + static_cast<float>(row) * 10.0f;
         enemy.hp = 1000000;
     }
     return state;

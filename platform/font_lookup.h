@@ -5,7 +5,7 @@
 #include <cstdint>
 
 // SDL_ttf's font, declared here so that users of this header need not see SDL.
-struct _TTF_Font;
+struct _TTF_Font;  // NOLINT(bugprone-reserved-identifier): SDL_ttf's own name
 
 namespace platform {
 

@@ -15,7 +15,10 @@ std::uint32_t bigEndian(const std::uint8_t* at) {
 }
 
 bool typeIs(const std::uint8_t* at, const char (&name)[5]) {
-    return at[0] == name[0] && at[1] == name[1] && at[2] == name[2] && at[3] == name[3];
+    for (int i = 0; i < 4; ++i) {
+        if (at[i] != static_cast<std::uint8_t>(name[i])) return false;
+    }
+    return true;
 }
 
 }  // namespace

@@ -10,6 +10,8 @@ packages=(g++ cmake make pkg-config libsdl2-dev libsdl2-ttf-dev libpng-dev libfo
 if [ "$mode" = test ]; then
   packages+=(libgtest-dev libbenchmark-dev xvfb xdotool x11-utils imagemagick fontconfig python3-xlib
              python3-pil dpkg-dev lintian desktop-file-utils appstream man-db)
+  # Sanitizer build, libFuzzer, static checks (tools/reliability.sh).
+  packages+=(clang-14 libclang-rt-14-dev llvm-14 clang-tidy-14 cppcheck)
 fi
 
 missing=()

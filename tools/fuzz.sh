@@ -13,11 +13,13 @@ targets=("$@")
 
 sanitize="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
 CC=clang-14 CXX=clang++-14 cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DVANTRELLE_FUZZ=ON -DVANTRELLE_TESTS=OFF -DVANTRELLE_BENCH=OFF \
+    -DVANTRELLE_FUZZ=ON -DVANTRELLE_TESTS=OFF -DVANTRELLE_BENCH=OFF -DCMAKE_EXPORT_COMPILE_COMMANDS=ON \
+    -DVANTRELLE_WERROR=ON \
     -DCMAKE_CXX_FLAGS="$sanitize -fsanitize=fuzzer-no-link" >/dev/null
 cmake --build build-fuzz -j"${FUZZ_JOBS:-2}" --target "${targets[@]/#/fuzz_}"
 
 export ASAN_OPTIONS="${ASAN_OPTIONS:-abort_on_error=1:detect_leaks=1}"
+export ASAN_SYMBOLIZER_PATH=/usr/lib/llvm-14/bin/llvm-symbolizer
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1}"
 # Absolute paths: the score file target works in a folder of its own.
 root="$PWD"

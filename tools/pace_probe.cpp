@@ -22,9 +22,10 @@
 // Every heap call of the process, SDL's and Xlib's included, goes through
 // these; counting them shows whether frames allocate.
 extern "C" {
-void* __libc_malloc(std::size_t);
-void* __libc_calloc(std::size_t, std::size_t);
-void* __libc_realloc(void*, std::size_t);
+// glibc's own entry points, so their names are reserved ones.
+void* __libc_malloc(std::size_t);                // NOLINT(bugprone-reserved-identifier)
+void* __libc_calloc(std::size_t, std::size_t);   // NOLINT(bugprone-reserved-identifier)
+void* __libc_realloc(void*, std::size_t);        // NOLINT(bugprone-reserved-identifier)
 }
 namespace {
 unsigned long heapCalls = 0;
@@ -33,10 +34,12 @@ extern "C" void* malloc(std::size_t size) {
     ++heapCalls;
     return __libc_malloc(size);
 }
+// NOLINTNEXTLINE(readability-inconsistent-declaration-parameter-name): glibc's are reserved
 extern "C" void* calloc(std::size_t count, std::size_t size) {
     ++heapCalls;
     return __libc_calloc(count, size);
 }
+// NOLINTNEXTLINE(readability-inconsistent-declaration-parameter-name): as calloc
 extern "C" void* realloc(void* block, std::size_t size) {
     ++heapCalls;
     return __libc_realloc(block, size);
@@ -74,7 +77,9 @@ double processAgeMs() {
 double cpuMs() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
-    auto ms = [](const timeval& t) { return t.tv_sec * 1e3 + t.tv_usec / 1e3; };
+    auto ms = [](const timeval& t) {
+        return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_usec) / 1e3;
+    };
     return ms(usage.ru_utime) + ms(usage.ru_stime);
 }
 
@@ -86,7 +91,8 @@ void fillField(PlayState& state) {
         e.alive = true;
         e.hp = 100 + i;
         e.x = static_cast<float>(40 + (i % 10) * 75);
-        e.y = static_cast<float>(60 + (i / 10) * 100);
+        const int row = i / 10;
+        e.y = static_cast<float>(60 + row * 100);
     }
     for (int k = 0; k < kTowerKinds; ++k) {
         for (int s = 0; s < kSlotsPerKind; ++s) {
@@ -164,7 +170,8 @@ int main(int argc, char** argv) {
     std::vector<double> sorted = intervals;
     std::sort(sorted.begin(), sorted.end());
     auto pick = [&](double q) {
-        return sorted[std::min(sorted.size() - 1, static_cast<std::size_t>(q * sorted.size()))];
+        const auto at = static_cast<std::size_t>(q * static_cast<double>(sorted.size()));
+        return sorted[std::min(sorted.size() - 1, at)];
     };
     const double span = stamps.back() - stamps.front();
     std::printf("start to first present: %.1f ms after main, %.0f ms after process start\n",
