@@ -206,7 +206,9 @@ void SdlBackend::closeWindow() {
     for (Glyph& g : glyphs_) g = Glyph{};
     glyphCount_ = 0;
     for (Sheet& sheet : sheets_) sheet = Sheet{};
-    // Textures go with their renderer.
+    // Textures go with their renderer, except the canvas: left to
+    // SDL_DestroyRenderer while it is the render target, 48 bytes of it leak.
+    if (canvas_ != nullptr) SDL_DestroyTexture(canvas_);
     canvas_ = nullptr;
     if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
     renderer_ = nullptr;
