@@ -145,15 +145,15 @@ sys.exit(0 if image.size == (800, 600) and white > 60 else 1)' "$1"
 }
 while :; do
     (($(now_ms) - battle_start < 120000)) || fail "no result screen two minutes after the battle began"
-    import -window "$window" "$shots/recorded_0.png" && showing_result "$shots/recorded_0.png" && break
+    timeout 10 import -window "$window" "$shots/recorded_0.png" && showing_result "$shots/recorded_0.png" && break
     sleep 0.3
 done
 for ((i = 1; i < 30; ++i)); do
-    import -window "$window" "$shots/recorded_$i.png" || fail "screenshot failed"
+    timeout 10 import -window "$window" "$shots/recorded_$i.png" || fail "screenshot failed"
 done
 press 2 400 300       # on to the table
 sleep 1
-import -window "$window" "$shots/table.png" || fail "screenshot of the table failed"
+timeout 10 import -window "$window" "$shots/table.png" || fail "screenshot of the table failed"
 close_game_quietly "recorded session" "$window"
 [ -s "$recording" ] || fail "no recording was written"
 cmp -s "$session/score.dat" "$start/score.dat" && fail "the session left score.dat unchanged"
@@ -196,8 +196,9 @@ first_result=$(grep -m1 -B100000 'T 30 370 40 255 255 255 SCORE' "$e2e_work/trac
 watch_start=$(now_ms)
 while (($(now_ms) - watch_start < first_result * 1000 / 60 + 300)); do sleep 0.2; done
 i=0
+# import waits for ever on a window that goes away under it, hence the timeouts.
 while kill -0 "$e2e_game_pid" 2>/dev/null && ((i < 60)); do
-    import -window "$window" "$shots/watched_$i.png" 2>/dev/null || break
+    timeout 10 import -window "$window" "$shots/watched_$i.png" 2>/dev/null || break
     # Only pictures of the result screen count.
     showing_result "$shots/watched_$i.png" || rm "$shots/watched_$i.png"
     i=$((i + 1))
