@@ -13,6 +13,7 @@
 #include "app/options.h"
 #include "engine/sprites.h"
 #include "platform/executable.h"
+#include "platform/posix_recording_file.h"
 #include "platform/recording_backend.h"
 #include "platform/sdl_backend.h"
 #include "platform/session.h"

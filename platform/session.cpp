@@ -1,12 +1,6 @@
 #include "platform/session.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cinttypes>
-#include <cstring>
 #include <utility>
 
 namespace platform {
@@ -46,23 +40,6 @@ void writeRun() {
 void recordSessionTo(std::FILE* file) {
     session.record = file;
     session.run = Run{};
-}
-
-// Writing into a pipe or a device could block the game, or never end.
-std::FILE* openRecordingFile(const char* path, std::string& error) {
-    const int fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_CLOEXEC, 0644);
-    struct stat status {};
-    if (fd < 0 || ::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
-        error = fd < 0 ? std::strerror(errno) : "not a regular file";
-        if (fd >= 0) ::close(fd);
-        return nullptr;
-    }
-    std::FILE* file = ::fdopen(fd, "w");
-    if (file == nullptr) {
-        error = std::strerror(errno);
-        ::close(fd);
-    }
-    return file;
 }
 
 void watchSession(std::vector<ScriptEntry> script, std::uint32_t seed) {

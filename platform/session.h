@@ -25,10 +25,6 @@ struct MouseSnapshot {
 // after shutdown().
 void recordSessionTo(std::FILE* file);
 
-// Opens `path` for a recording, made anew; nullptr with the reason in `error`
-// when it cannot be written or is not a regular file.
-std::FILE* openRecordingFile(const char* path, std::string& error);
-
 // The mouse of every frame comes from `script` and the generator starts from
 // `seed`; once the script is used up the window counts as closed.
 void watchSession(std::vector<ScriptEntry> script, std::uint32_t seed);
