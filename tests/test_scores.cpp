@@ -27,6 +27,7 @@
 #include "scores/high_scores.h"
 #include "scores/ranking.h"
 #include "scores/score_file.h"
+#include "platform/posix_file_store.h"
 #include "tests/harness.h"
 #include "tests/score_bytes.h"
 
@@ -65,8 +66,8 @@ std::set<std::string> entries(const std::string& folder) {
 
 // Puts the real system calls back after a test has swapped some out.
 struct CallsGuard {
-    ScoreFileCalls saved = scoreFileCalls;
-    ~CallsGuard() { scoreFileCalls = saved; }
+    platform::FileStoreCalls saved = platform::fileStoreCalls;
+    ~CallsGuard() { platform::fileStoreCalls = saved; }
 };
 
 void makeFonts() {
@@ -295,9 +296,9 @@ TEST(HighScores, FailedWriteLeavesTheOldFileAndNoTemporaryFile) {
     const ScoreTable old = tableOf({{9, 0, 1}, {8, 0, 2}, {7, 0, 3}, {6, 0, 4}, {5, 0, 5}});
     struct Case {
         const char* what;
-        ScoreFileCalls calls;
+        platform::FileStoreCalls calls;
     };
-    const ScoreFileCalls real = systemScoreFileCalls();
+    const platform::FileStoreCalls real = platform::systemFileStoreCalls();
     const Case cases[] = {
         {"disk full after 25 bytes",
          {real.open, real.read, writeUntilFull, real.fsync, real.close, real.rename}},
@@ -311,7 +312,7 @@ TEST(HighScores, FailedWriteLeavesTheOldFileAndNoTemporaryFile) {
         ScratchFolder folder;
         writeFile("score.dat", bytesOf(old));
         CallsGuard guard;
-        scoreFileCalls = c.calls;
+        platform::fileStoreCalls = c.calls;
         gWritten = 0;
         test::Harness h(clickThrough(2));
         makeFonts();
@@ -338,7 +339,7 @@ TEST(HighScores, ShortAndInterruptedWritesStillWriteEverything) {
     writeFile("score.dat", bytesOf(tableOf({{1, 0, 9}})));
     ASSERT_EQ(chmod("score.dat", 0640), 0);
     CallsGuard guard;
-    scoreFileCalls.write = writeChoppy;
+    platform::fileStoreCalls.write = writeChoppy;
     gCalls = 0;
     test::Harness h(clickThrough(1));
     makeFonts();
@@ -427,11 +428,11 @@ ssize_t readFails(int, void*, std::size_t) {
 
 TEST(HighScores, FileThatCannotBeReadIsLeftByteForByte) {
     const ScoreTable old = tableOf({{9, 0, 1}, {8, 0, 2}, {7, 0, 3}, {6, 0, 4}, {5, 0, 5}});
-    const ScoreFileCalls real = systemScoreFileCalls();
+    const platform::FileStoreCalls real = platform::systemFileStoreCalls();
     struct Case {
         const char* what;
         int error;  // for the failing open
-        ScoreFileCalls calls;
+        platform::FileStoreCalls calls;
     };
     const Case cases[] = {
         {"too many open files", EMFILE,
@@ -447,7 +448,7 @@ TEST(HighScores, FileThatCannotBeReadIsLeftByteForByte) {
         ScratchFolder folder;
         writeFile("score.dat", bytesOf(old));
         CallsGuard guard;
-        scoreFileCalls = c.calls;
+        platform::fileStoreCalls = c.calls;
         gFailWith = c.error;
         test::Harness h(clickThrough(3));
         makeFonts();
@@ -548,7 +549,7 @@ TEST(HighScores, FolderSwappedDuringTheWriteDoesNotRedirectIt) {
     writeFile("store/real.dat", bytesOf(tableOf({{4, 0, 8}})));
     ASSERT_EQ(symlink("store/real.dat", "score.dat"), 0);
     CallsGuard guard;
-    scoreFileCalls.fsync = fsyncAfterSwappingTheFolder;
+    platform::fileStoreCalls.fsync = fsyncAfterSwappingTheFolder;
     gSwaps = 0;
     test::Harness h(clickThrough(1));
     makeFonts();

@@ -1,0 +1,31 @@
+// The file operations the game needs (score.dat, finding the pictures),
+// written once per system.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+namespace platform {
+
+enum class FileRead {
+    read,        // the bytes that arrived are laid over `out`
+    missing,     // there is no such file (or a link names a file not made yet)
+    unreadable,  // it is there but could not be read: never to be replaced
+};
+
+// Lays up to `size` bytes from the start of the file over `out`; `got` says
+// how many arrived (a short file leaves the rest of `out` as it was). Only a
+// regular file is read, and nothing can make the read wait; a read that fails
+// part way makes the whole file unreadable.
+FileRead readFileStart(const char* name, unsigned char* out, std::size_t size, std::size_t& got);
+
+// Replaces the file with `data` all at once: the bytes go to a new file
+// beside it, are flushed to the disk, and the new file takes the old one's
+// place. False when anything fails, also when the file exists but we may not
+// write it; the file is then exactly as it was and no temporary file of ours
+// is left. The POSIX store also keeps the old file's mode, owner and group,
+// writes through a link (making the file it names when missing), and removes
+// temporary files a crash left beside it once they are stale.
+bool replaceFile(const char* name, const unsigned char* data, std::size_t size);
+
+}  // namespace platform
