@@ -1,8 +1,8 @@
-// Writes small PNGs for tests, optionally with a gAMA chunk.
+// Writes small PNGs for tests, optionally with a gAMA chunk, without libpng
+// (the Windows tests have none).
 #pragma once
 
-#include <png.h>
-
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -10,30 +10,85 @@
 
 namespace test {
 
-// rgb: width * height * 3 bytes.
+namespace png_detail {
+
+inline std::uint32_t crc32(const std::uint8_t* data, std::size_t size, std::uint32_t crc = 0) {
+    crc = ~crc;
+    for (std::size_t i = 0; i < size; ++i) {
+        crc ^= data[i];
+        for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320U & (0U - (crc & 1U)));
+    }
+    return ~crc;
+}
+
+inline void putBigEndian(std::vector<std::uint8_t>& out, std::uint32_t value) {
+    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<std::uint8_t>(value >> shift));
+}
+
+inline void putChunk(std::vector<std::uint8_t>& out, const char* type,
+                     const std::vector<std::uint8_t>& data) {
+    putBigEndian(out, static_cast<std::uint32_t>(data.size()));
+    const std::size_t start = out.size();
+    out.insert(out.end(), type, type + 4);
+    out.insert(out.end(), data.begin(), data.end());
+    putBigEndian(out, crc32(out.data() + start, out.size() - start));
+}
+
+// A zlib stream of stored (uncompressed) blocks: no compressor needed.
+inline std::vector<std::uint8_t> storedZlib(const std::vector<std::uint8_t>& raw) {
+    std::vector<std::uint8_t> out = {0x78, 0x01};
+    std::size_t at = 0;
+    do {
+        const std::size_t n = raw.size() - at < 65535 ? raw.size() - at : 65535;
+        out.push_back(at + n == raw.size() ? 1 : 0);
+        out.push_back(static_cast<std::uint8_t>(n));
+        out.push_back(static_cast<std::uint8_t>(n >> 8));
+        out.push_back(static_cast<std::uint8_t>(~n));
+        out.push_back(static_cast<std::uint8_t>(~n >> 8));
+        out.insert(out.end(), raw.begin() + static_cast<std::ptrdiff_t>(at),
+                   raw.begin() + static_cast<std::ptrdiff_t>(at + n));
+        at += n;
+    } while (at < raw.size());
+    std::uint32_t a = 1, b = 0;
+    for (std::uint8_t byte : raw) {
+        a = (a + byte) % 65521;
+        b = (b + a) % 65521;
+    }
+    putBigEndian(out, (b << 16) | a);
+    return out;
+}
+
+}  // namespace png_detail
+
+// rgb: width * height * 3 bytes. Plain 8-bit RGB, rows unfiltered; a gAMA
+// chunk when `gamma` is given.
 inline bool writePng(const std::string& path, int width, int height,
                      const std::vector<std::uint8_t>& rgb, double gamma = 0.0) {
+    using namespace png_detail;
+    std::vector<std::uint8_t> out = {137, 80, 78, 71, 13, 10, 26, 10};
+    std::vector<std::uint8_t> header;
+    putBigEndian(header, static_cast<std::uint32_t>(width));
+    putBigEndian(header, static_cast<std::uint32_t>(height));
+    header.insert(header.end(), {8, 2, 0, 0, 0});
+    putChunk(out, "IHDR", header);
+    if (gamma > 0.0) {
+        std::vector<std::uint8_t> gama;
+        putBigEndian(gama, static_cast<std::uint32_t>(gamma * 100000.0 + 0.5));
+        putChunk(out, "gAMA", gama);
+    }
+    std::vector<std::uint8_t> raw;
+    const std::size_t row = static_cast<std::size_t>(width) * 3;
+    for (int y = 0; y < height; ++y) {
+        raw.push_back(0);  // filter: none
+        const auto first = rgb.begin() + static_cast<std::ptrdiff_t>(y * row);
+        raw.insert(raw.end(), first, first + static_cast<std::ptrdiff_t>(row));
+    }
+    putChunk(out, "IDAT", storedZlib(raw));
+    putChunk(out, "IEND", {});
     std::FILE* file = std::fopen(path.c_str(), "wb");
     if (file == nullptr) return false;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png_create_info_struct(png);
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        std::fclose(file);
-        return false;
-    }
-    png_init_io(png, file);
-    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
-                 PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                 PNG_FILTER_TYPE_DEFAULT);
-    if (gamma > 0.0) png_set_gAMA(png, info, gamma);
-    png_write_info(png, info);
-    for (int y = 0; y < height; ++y) {
-        png_write_row(png, rgb.data() + static_cast<std::size_t>(y) * width * 3);
-    }
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
-    return std::fclose(file) == 0;
+    const bool written = std::fwrite(out.data(), 1, out.size(), file) == out.size();
+    return std::fclose(file) == 0 && written;
 }
 
 inline std::vector<std::uint8_t> readBytes(const std::string& path) {

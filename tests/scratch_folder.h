@@ -3,8 +3,8 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -17,15 +17,27 @@ namespace fs = std::filesystem;
 class ScratchFolder {
 public:
     ScratchFolder() {
-        std::string pattern = std::string(::testing::TempDir()) + "vantrelle_XXXXXX";
-        if (mkdtemp(pattern.data()) == nullptr) std::abort();
-        path_ = pattern;
-        if (getcwd(previous_, sizeof previous_) == nullptr) std::abort();
-        if (chdir(path_.c_str()) != 0) std::abort();
+        std::error_code error;
+        previous_ = fs::current_path(error);
+        if (error) std::abort();
+        // create_directory reports whether the name was new, so a clash
+        // only costs another try.
+        static unsigned counter = 0;
+        const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
+        for (int attempt = 0;; ++attempt) {
+            if (attempt == 100) std::abort();
+            path_ = (fs::path(::testing::TempDir()) /
+                     ("vantrelle_" + std::to_string(stamp) + "_" + std::to_string(++counter)))
+                        .string();
+            if (fs::create_directory(path_, error)) break;
+        }
+        fs::current_path(path_, error);
+        if (error) std::abort();
     }
     ~ScratchFolder() {
-        if (chdir(previous_) != 0) std::abort();
         std::error_code ignored;
+        fs::current_path(previous_, ignored);
+        if (ignored) std::abort();
         fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ignored);
         for (const auto& e : fs::recursive_directory_iterator(path_, ignored)) {
             if (e.is_directory(ignored) && !e.is_symlink(ignored)) {
@@ -40,7 +52,7 @@ public:
 
 private:
     std::string path_;
-    char previous_[4096];
+    fs::path previous_;
 };
 
 }  // namespace test

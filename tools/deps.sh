@@ -1,12 +1,18 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that are missing for playing (`play`) or for
-# building and running every test (`test`). Runs apt-get as root or via sudo;
-# without either, says what is missing and the command an administrator runs.
+# Installs the Debian packages that are missing for playing (`play`), for
+# cross-building the Windows game (`windows`) or for building and running
+# every test (`test`). Runs apt-get as root or via sudo; without either, says
+# what is missing and the command an administrator runs.
 set -euo pipefail
 
 mode="${1:-play}"
 packages=(g++ cmake make pkg-config libsdl2-dev libsdl2-ttf-dev libpng-dev libfontconfig-dev
           fonts-ipafont-gothic)
+if [ "$mode" = windows ] || [ "$mode" = test ]; then
+  # The cross-built Windows game and its tests under wine.
+  packages+=(g++-mingw-w64-x86-64 wine wine64 googletest zip xvfb xdotool x11-utils imagemagick
+             python3-xlib)
+fi
 if [ "$mode" = test ]; then
   packages+=(libgtest-dev libbenchmark-dev xvfb xdotool x11-utils imagemagick fontconfig python3-xlib
              python3-pil dpkg-dev lintian desktop-file-utils appstream man-db)

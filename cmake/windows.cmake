@@ -1,0 +1,61 @@
+# The Windows build, cross-compiled with MinGW-w64 (see tools/build-windows.sh).
+# SDL2, libpng and fontconfig are replaced by the Win32 backend in
+# platform/win32/: a window on Win32 and GDI, pictures through WIC.
+# Everything is linked statically, so the game needs no DLL beyond Windows' own.
+
+set(VANTRELLE_WINDOWS_LINK -static -s)
+
+# platform/*.cpp less the files written on SDL2, libpng, fontconfig and POSIX.
+file(GLOB PLATFORM_SOURCES CONFIGURE_DEPENDS platform/*.cpp platform/win32/*.cpp)
+list(FILTER PLATFORM_SOURCES EXCLUDE REGEX
+     ".*/platform/(sdl_[^/]*|font_lookup|png_image|posix_[^/]*|win32/main)\\.cpp$")
+add_library(vantrelle_platform STATIC ${PLATFORM_SOURCES})
+target_include_directories(vantrelle_platform PUBLIC ${CMAKE_SOURCE_DIR})
+target_compile_options(vantrelle_platform PRIVATE ${VANTRELLE_FLAGS})
+target_compile_definitions(vantrelle_platform PUBLIC UNICODE _UNICODE WIN32_LEAN_AND_MEAN
+                           NOMINMAX _WIN32_WINNT=0x0A00)
+target_link_libraries(vantrelle_platform PUBLIC windowscodecs ole32 gdi32 dwmapi uuid)
+
+file(GLOB GAME_SOURCES CONFIGURE_DEPENDS app/*.cpp play/*.cpp scores/*.cpp)
+list(FILTER GAME_SOURCES EXCLUDE REGEX ".*/app/main\\.cpp$")
+add_library(vantrelle_game STATIC ${GAME_SOURCES})
+target_include_directories(vantrelle_game PUBLIC ${CMAKE_SOURCE_DIR})
+target_compile_options(vantrelle_game PRIVATE ${VANTRELLE_FLAGS})
+target_link_libraries(vantrelle_game PUBLIC vantrelle_platform)
+
+add_executable(vantrelle WIN32 platform/win32/main.cpp)
+target_compile_options(vantrelle PRIVATE ${VANTRELLE_FLAGS})
+target_link_options(vantrelle PRIVATE -municode ${VANTRELLE_WINDOWS_LINK})
+target_link_libraries(vantrelle PRIVATE vantrelle_game)
+
+add_executable(vantrelle-replay tools/replay/main.cpp)
+target_compile_options(vantrelle-replay PRIVATE ${VANTRELLE_FLAGS})
+target_link_options(vantrelle-replay PRIVATE ${VANTRELLE_WINDOWS_LINK})
+target_link_libraries(vantrelle-replay PRIVATE vantrelle_game)
+
+# The game finds its font in fonts/ beside the executable.
+set(VANTRELLE_FONT /usr/share/fonts/opentype/ipafont-gothic/ipag.ttf)
+add_custom_command(TARGET vantrelle POST_BUILD
+                   COMMAND ${CMAKE_COMMAND} -E make_directory $<TARGET_FILE_DIR:vantrelle>/fonts
+                   COMMAND ${CMAKE_COMMAND} -E copy_if_different ${VANTRELLE_FONT}
+                           $<TARGET_FILE_DIR:vantrelle>/fonts/ipag.ttf)
+
+if(VANTRELLE_TESTS)
+  # GoogleTest from Debian's source package, built with the cross compiler.
+  set(gtest_disable_pthreads ON CACHE BOOL "" FORCE)
+  set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+  set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
+  add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+
+  # The tests of rules and of the recording backend; the SDL, fontconfig
+  # and POSIX file and picture tests stay on Linux, the Win32 ones are in
+  # tests/win32/.
+  file(GLOB TEST_SOURCES CONFIGURE_DEPENDS tests/*.cpp tests/win32/*.cpp)
+  list(FILTER TEST_SOURCES EXCLUDE REGEX ".*/tests/test_(sdl_drawing|fonts|scores|images_posix)\\.cpp$")
+  add_executable(vantrelle_tests ${TEST_SOURCES})
+  target_compile_options(vantrelle_tests PRIVATE ${VANTRELLE_FLAGS})
+  target_link_options(vantrelle_tests PRIVATE -static)
+  target_link_libraries(vantrelle_tests PRIVATE vantrelle_game gtest gtest_main)
+  # Wine sees the Linux file system as drive Z:.
+  target_compile_definitions(vantrelle_tests PRIVATE VANTRELLE_SOURCE_DIR="Z:${CMAKE_SOURCE_DIR}")
+endif()

@@ -1,0 +1,13 @@
+// The backend of the Windows game: a Win32 window, a DIB section drawn by
+// the CPU, GDI text in the shipped IPAGothic.
+#pragma once
+
+#include <memory>
+
+#include "platform/backend.h"
+
+namespace platform {
+
+std::unique_ptr<Backend> makeWin32Backend();
+
+}  // namespace platform

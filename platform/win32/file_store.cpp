@@ -1,0 +1,138 @@
+// score.dat's file operations on Windows.
+#include "platform/file_store.h"
+
+#include <windows.h>
+
+#include <cstdint>
+#include <cwchar>
+
+#include "platform/win32/file_store.h"
+#include "platform/win32/wide.h"
+
+namespace platform {
+namespace {
+
+bool systemWrite(void* file, const unsigned char* data, std::size_t size, std::size_t& written) {
+    const DWORD chunk = size > 0x10000000 ? 0x10000000 : static_cast<DWORD>(size);
+    DWORD done = 0;
+    const bool ok = WriteFile(static_cast<HANDLE>(file), data, chunk, &done, nullptr) != 0;
+    written = done;
+    return ok;
+}
+bool systemFlush(void* file) { return FlushFileBuffers(static_cast<HANDLE>(file)) != 0; }
+bool systemClose(void* file) { return CloseHandle(static_cast<HANDLE>(file)) != 0; }
+bool systemMove(const wchar_t* from, const wchar_t* to) {
+    return MoveFileExW(from, to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+}
+
+bool writeAll(HANDLE file, const unsigned char* data, std::size_t size) {
+    std::size_t done = 0;
+    while (done < size) {
+        std::size_t n = 0;
+        if (!win32FileCalls.write(file, data + done, size - done, n)) return false;
+        // A write that makes no progress would never finish.
+        if (n == 0) return false;
+        done += n;
+    }
+    return true;
+}
+
+// CREATE_NEW makes the name ours alone; the suffix only has to make a clash
+// unlikely, so it must not draw from the game's random generator.
+HANDLE createTemporary(const wchar_t* target, wchar_t* path, std::size_t size) {
+    static std::uint64_t counter = 0;
+    constexpr wchar_t kLetters[] = L"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        LARGE_INTEGER now{};
+        QueryPerformanceCounter(&now);
+        std::uint64_t bits = static_cast<std::uint64_t>(GetCurrentProcessId()) * 0x9E3779B97F4A7C15ULL ^
+                             static_cast<std::uint64_t>(now.QuadPart) ^
+                             (++counter * 0xBF58476D1CE4E5B9ULL);
+        wchar_t suffix[7];
+        for (int i = 0; i < 6; ++i) {
+            suffix[i] = kLetters[bits % 62];
+            bits /= 62;
+        }
+        suffix[6] = L'\0';
+        const int length = std::swprintf(path, size, L"%ls.tmp%ls", target, suffix);
+        if (length < 0 || static_cast<std::size_t>(length) >= size) return INVALID_HANDLE_VALUE;
+        const HANDLE file = CreateFileW(path, GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                        FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file != INVALID_HANDLE_VALUE || GetLastError() != ERROR_FILE_EXISTS) return file;
+    }
+    return INVALID_HANDLE_VALUE;
+}
+
+}  // namespace
+
+Win32FileCalls systemWin32FileCalls() {
+    return Win32FileCalls{systemWrite, systemFlush, systemClose, systemMove};
+}
+
+Win32FileCalls win32FileCalls = systemWin32FileCalls();
+
+FileRead readFileStart(const char* name, unsigned char* out, std::size_t size, std::size_t& got) {
+    got = 0;
+    wchar_t path[MAX_PATH];
+    if (!widen(name, path)) return FileRead::unreadable;
+    // A folder does not open without backup semantics; a device or pipe is
+    // refused below, so nothing can make the read wait.
+    const HANDLE file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        const DWORD error = GetLastError();
+        return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND
+                   ? FileRead::missing
+                   : FileRead::unreadable;
+    }
+    if (GetFileType(file) != FILE_TYPE_DISK) {
+        CloseHandle(file);
+        return FileRead::unreadable;
+    }
+    bool failed = false;
+    while (got < size) {
+        DWORD n = 0;
+        const DWORD want = static_cast<DWORD>(size - got);
+        if (ReadFile(file, out + got, want, &n, nullptr) == 0) failed = true;
+        if (failed || n == 0) break;
+        got += n;
+    }
+    CloseHandle(file);
+    return failed ? FileRead::unreadable : FileRead::read;
+}
+
+bool replaceFile(const char* name, const unsigned char* data, std::size_t size) {
+    wchar_t target[MAX_PATH];
+    if (!widen(name, target)) return false;
+    const DWORD attributes = GetFileAttributesW(target);
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        const DWORD error = GetLastError();
+        if (error != ERROR_FILE_NOT_FOUND) return false;
+    } else {
+        // Where a rewrite in place could not open the file, replacing it
+        // would override the user's protection; and a folder or device
+        // cannot be swapped for a file.
+        if ((attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) != 0) return false;
+        const HANDLE probe = CreateFileW(target, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                         nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (probe == INVALID_HANDLE_VALUE) return false;
+        const bool plain = GetFileType(probe) == FILE_TYPE_DISK;
+        CloseHandle(probe);
+        if (!plain) return false;
+    }
+
+    wchar_t temporary[MAX_PATH + 16];
+    const HANDLE file = createTemporary(target, temporary, sizeof temporary / sizeof temporary[0]);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    bool ok = writeAll(file, data, size) && win32FileCalls.flush(file);
+    // The handle is gone after close whatever it reports.
+    if (!win32FileCalls.close(file)) ok = false;
+    if (ok && !win32FileCalls.move(temporary, target)) ok = false;
+    if (!ok) {
+        DeleteFileW(temporary);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace platform

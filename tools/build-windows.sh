@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Cross-builds the Windows game with MinGW-w64 and packs it:
+#   build-windows/vantrelle.exe, build-windows/vantrelle-replay.exe,
+#   build-windows/vantrelle-windows.zip
+# Installs what is missing with apt-get (as root or through sudo).
+# Options: --tests also builds the unit tests for wine (vantrelle_tests.exe).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+tests=OFF
+[ "${1:-}" = --tests ] && tests=ON
+tools/deps.sh windows
+
+out=build-windows
+cmake -S . -B "$out" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
+    -DCMAKE_BUILD_TYPE=Release -DVANTRELLE_TESTS="$tests" >/dev/null
+cmake --build "$out" -j2
+
+# The folder a player unzips: the game, its pictures, the font and its licence.
+stage="$out/package/vantrelle"
+rm -rf "$out/package" "$out/vantrelle-windows.zip"
+mkdir -p "$stage/Media" "$stage/fonts"
+cp "$out/vantrelle.exe" "$stage/"
+cp -r Media/Graphic "$stage/Media/"
+cp /usr/share/fonts/opentype/ipafont-gothic/ipag.ttf "$stage/fonts/"
+cp /usr/share/doc/fonts-ipafont-gothic/copyright "$stage/fonts/IPA_Font_License.txt"
+sed 's/$/\r/' tools/windows-readme.txt >"$stage/README.txt"
+# Fixed dates and order, so the same sources give the same zip.
+find "$stage" -exec touch -h -d '2000-01-01 00:00:00 UTC' {} +
+(cd "$out/package" && find vantrelle | LC_ALL=C sort | zip -q -X -D -@ ../vantrelle-windows.zip)
+ls -l "$out/vantrelle.exe" "$out/vantrelle-replay.exe" "$out/vantrelle-windows.zip"
