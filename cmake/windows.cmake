@@ -59,3 +59,9 @@ if(VANTRELLE_TESTS)
   # Wine sees the Linux file system as drive Z:.
   target_compile_definitions(vantrelle_tests PRIVATE VANTRELLE_SOURCE_DIR="Z:${CMAKE_SOURCE_DIR}")
 endif()
+
+# Frame pacing and start-up of the real game under wine or on Windows.
+add_executable(vantrelle-pace-probe tools/pace_probe_windows.cpp)
+target_compile_options(vantrelle-pace-probe PRIVATE ${VANTRELLE_FLAGS})
+target_link_options(vantrelle-pace-probe PRIVATE ${VANTRELLE_WINDOWS_LINK})
+target_link_libraries(vantrelle-pace-probe PRIVATE vantrelle_game)
