@@ -1,0 +1,21 @@
+# Shared by the Windows test scripts: wine with our own prefix, made on first
+# use. Sourced, not run.
+
+# One prefix for every run from this build folder; wine makes it (≈ 8 s) the
+# first time a program starts in it.
+export WINEPREFIX="${VANTRELLE_WINEPREFIX:-$build_windows/wine}"
+export WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml="
+
+win_fail() {
+    echo "$win_name: FAIL: $*" >&2
+    exit 1
+}
+
+make_wine_prefix() {
+    [ -f "$WINEPREFIX/system.reg" ] && return 0
+    mkdir -p "$WINEPREFIX"
+    DISPLAY= wineboot -i >/dev/null 2>&1 || true
+    wineserver -w
+    [ -f "$WINEPREFIX/system.reg" ] || win_fail "wine could not make its prefix in $WINEPREFIX"
+}
