@@ -15,30 +15,8 @@ start_xvfb
 # Damaged pictures, written fresh by this script.
 damaged="$e2e_work/damaged/Media/Graphic"
 mkdir -p "$damaged"
-/usr/bin/python3 - "$source_dir/Media/Graphic" "$damaged" <<'PY' || fail "could not write the damaged pictures"
-import os, struct, sys, zlib
-src, out = sys.argv[1], sys.argv[2]
-def real(name):
-    with open(os.path.join(src, name), "rb") as f:
-        return f.read()
-def put(name, data):
-    with open(os.path.join(out, name), "wb") as f:
-        f.write(data)
-good = real("enemy.png")
-put("enemy.png", good[: len(good) // 2])                       # truncated
-put("player.png", os.urandom(4096))                            # not a PNG at all
-huge = bytearray(real("myTower.png"))                          # IHDR claims 100000 x 100000
-huge[16:24] = struct.pack(">II", 100000, 100000)
-huge[29:33] = struct.pack(">I", zlib.crc32(bytes(huge[12:29])))
-put("myTower.png", bytes(huge))
-from PIL import Image
-Image.new("RGB", (40, 40), (200, 0, 0)).save(os.path.join(out, "trap.png"))  # too small for 3 tiles
-put("Ballet.png", b"")                                          # empty
-os.mkdir(os.path.join(out, "effect.png"))                       # a folder
-put("blind.png", real("blind.png")[:-12])                       # IEND cut off
-put("Select.png", real("Select.png")[:100])                     # cut in the header
-# Seed.png is missing altogether.
-PY
+/usr/bin/python3 "$source_dir/tests/e2e/damage_pictures.py" "$source_dir/Media/Graphic" "$damaged" ||
+    fail "could not write the damaged pictures"
 
 # A font folder with one face that has no Japanese, and one with no face.
 latin=$(fc-list -f '%{file}\n' ':lang=en' | grep -vi -e ipa -e cjk -e japanese | grep -i -e '\.ttf$' -e '\.otf$' | head -n 1)

@@ -1,0 +1,85 @@
+#!/bin/bash
+# The Windows game under wine on damaged ground: the Linux run's damaged
+# pictures, a font file that cannot draw Japanese, and no pictures or font at
+# all. It must still run, take clicks and end with status 0 when closed;
+# without its font it draws no text rather than boxes.
+# Usage: e2e_bad_media.sh BUILD_WINDOWS SOURCE_DIR
+set -u
+build_windows=$(realpath -e "$1") || { echo "e2e_bad_media: FAIL: no build folder at $1" >&2; exit 1; }
+source_dir=$(realpath -e "$2")
+. "$source_dir/tests/e2e/lib.bash"
+win_name=$e2e_name
+. "$source_dir/tests/windows/lib.bash"
+
+need xdotool import wine
+/usr/bin/python3 -c 'import PIL, Xlib' 2>/dev/null || fail "python3-pil or python3-xlib missing"
+package="$build_windows/package/vantrelle"
+[ -f "$package/vantrelle.exe" ] || fail "no packed game in $package"
+make_wine_prefix
+start_xvfb
+
+# Damaged pictures with the real font.
+mkdir -p "$e2e_work/damaged/Media/Graphic"
+cp -r "$package/fonts" "$package/vantrelle.exe" "$e2e_work/damaged/"
+/usr/bin/python3 "$source_dir/tests/e2e/damage_pictures.py" "$source_dir/Media/Graphic" \
+    "$e2e_work/damaged/Media/Graphic" || fail "could not write the damaged pictures"
+# Real pictures, and a Latin-only face in the font's place.
+latin=$(fc-list -f '%{file}\n' ':lang=en' | grep -vi -e ipa -e cjk -e japanese | grep -i '\.ttf$' | head -n 1)
+[ -n "$latin" ] || fail "no Latin-only TrueType face installed to test with"
+mkdir -p "$e2e_work/latin/fonts"
+cp -r "$package/Media" "$package/vantrelle.exe" "$e2e_work/latin/"
+cp "$latin" "$e2e_work/latin/fonts/ipag.ttf"
+# The game alone.
+mkdir -p "$e2e_work/bare"
+cp "$package/vantrelle.exe" "$e2e_work/bare/"
+
+count_near() {
+    /usr/bin/python3 - "$e2e_work/shot.png" "$@" <<'PY'
+import sys
+from PIL import Image
+image = Image.open(sys.argv[1]).convert("RGB")
+x0, y0, x1, y1, r, g, b = (int(a) for a in sys.argv[2:9])
+print(sum(1 for p in image.crop((x0, y0, x1, y1)).getdata() if p == (r, g, b)))
+PY
+}
+
+# One run in folder $1: click, see the marker, close. $2 says whether the
+# money read-out may show (yes) or must not (no).
+run_case() {
+    local folder=$1 text=$2 what="in $(basename "$1")"
+    (cd "$folder" && exec wine vantrelle.exe >"$e2e_work/stdout" 2>"$e2e_work/stderr") &
+    e2e_game_pid=$!
+    local window
+    window=$(timeout 60 xdotool search --sync --name '^Vantrelle$' | head -n 1)
+    [ -n "$window" ] || fail "$what: no window"
+    sleep 1
+    xdotool mousemove --window "$window" 400 450 && sleep 0.1 && xdotool mousedown 1 &&
+        sleep 0.1 && xdotool mouseup 1 || fail "$what: click failed"
+    local i count=0
+    for ((i = 0; i < 20; ++i)); do
+        sleep 0.5
+        import -window "$window" "$e2e_work/shot.png" 2>/dev/null || continue
+        count=$(count_near 385 435 416 466 0 0 0)
+        [ "$count" -ge 280 ] && break
+    done
+    [ "$count" -ge 280 ] || fail "$what: the click drew no marker ($count black pixels)"
+    if [ "$text" = no ]; then
+        # Neither the money read-out nor the question: no other face drew them.
+        white=$(count_near 0 0 200 32 255 255 255)
+        black=$(count_near 80 200 760 240 0 0 0)
+        [ "$white" -lt 10 ] && [ "$black" -lt 10 ] ||
+            fail "$what: text was drawn with a face that has no Japanese ($white white, $black black)"
+    fi
+    kill -0 "$e2e_game_pid" 2>/dev/null || fail "$what: the game ended before it was closed"
+    /usr/bin/python3 "$source_dir/tools/xclose.py" "$window" || fail "$what: could not close"
+    wait_for_exit "$e2e_game_pid" 30
+    e2e_game_pid=""
+    [ "$e2e_status" = 0 ] || fail "$what: exit status $e2e_status after closing, not 0"
+}
+
+run_case "$e2e_work/damaged" yes
+# Wine also offers the host's fonts, IPAGothic among them, so here the
+# game may find the real face by name; it must run either way.
+run_case "$e2e_work/latin" yes
+run_case "$e2e_work/bare" no
+echo "$e2e_name: ok"
