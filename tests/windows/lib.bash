@@ -12,7 +12,10 @@ win_fail() {
     exit 1
 }
 
+# Also waits for a wine session of this prefix still winding down: one begun
+# without a display would keep new windows off the X server.
 make_wine_prefix() {
+    wineserver -w
     [ -f "$WINEPREFIX/system.reg" ] && return 0
     mkdir -p "$WINEPREFIX"
     DISPLAY= wineboot -i >/dev/null 2>&1 || true

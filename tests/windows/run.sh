@@ -1,0 +1,39 @@
+#!/bin/bash
+# The Windows build and its tests: cross-builds with tools/build-windows.sh,
+# then runs under wine the unit tests, the trace comparison with the Linux
+# replay tool, the game played through and the damaged-pictures run.
+# Usage: run.sh LINUX_BUILD_FOLDER   (the folder holding vantrelle-replay)
+set -u
+cd "$(dirname "$0")/../.."
+source_dir=$PWD
+linux_build=$(realpath -e "$1") || { echo "windows: no Linux build at $1" >&2; exit 1; }
+build_windows="$source_dir/build-windows"
+
+results=()
+failed=0
+step() {
+    local name=$1 started=$SECONDS
+    shift
+    if "$@"; then
+        results+=("ok    $name ($((SECONDS - started)) s)")
+    else
+        results+=("FAIL  $name ($((SECONDS - started)) s)")
+        failed=1
+    fi
+}
+unit_tests() {
+    (win_name=unit_tests && . tests/windows/lib.bash && make_wine_prefix &&
+        cd "$build_windows" && wine vantrelle_tests.exe --gtest_brief=1)
+}
+
+step "Windows build" tools/build-windows.sh --tests
+if [ "$failed" = 0 ]; then
+    step "unit tests under wine" unit_tests
+    step "traces: Windows = Linux" tests/windows/compare_traces.sh \
+        "$linux_build/vantrelle-replay" "$build_windows/vantrelle-replay.exe" "$source_dir" 50
+    step "game under wine" bash tests/windows/e2e_game.sh "$build_windows" "$source_dir"
+    step "damaged pictures under wine" bash tests/windows/e2e_bad_media.sh "$build_windows" "$source_dir"
+fi
+echo "---- Windows tests ----"
+printf '%s\n' "${results[@]}"
+exit "$failed"
