@@ -47,11 +47,12 @@ if(VANTRELLE_TESTS)
   set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
   add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
 
-  # The tests of rules and of the recording backend; the SDL, fontconfig
-  # and POSIX file and picture tests stay on Linux, the Win32 ones are in
-  # tests/win32/.
+  # Every test but those of fontconfig, the POSIX score file and the POSIX
+  # picture checks; the
+  # window drawing tests get the Win32 window from tests/win32/, and need a
+  # display under wine.
   file(GLOB TEST_SOURCES CONFIGURE_DEPENDS tests/*.cpp tests/win32/*.cpp)
-  list(FILTER TEST_SOURCES EXCLUDE REGEX ".*/tests/test_(sdl_drawing|fonts|scores|images_posix)\\.cpp$")
+  list(FILTER TEST_SOURCES EXCLUDE REGEX ".*/tests/(test_fonts|test_scores|test_images_posix|sdl_[^/]*)\\.cpp$")
   add_executable(vantrelle_tests ${TEST_SOURCES})
   target_compile_options(vantrelle_tests PRIVATE ${VANTRELLE_FLAGS})
   target_link_options(vantrelle_tests PRIVATE -static)

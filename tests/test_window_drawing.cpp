@@ -1,27 +1,25 @@
-// The window backend's drawing, read back from its back buffer. SDL's dummy
-// video driver gives a real renderer with no display.
+// The window backend's drawing, read back from its back buffer: the same
+// expected pixels for the SDL window on Linux and the Win32 one on Windows.
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <memory>
 #include <vector>
 
 #include "app/game.h"
 #include "platform/backend.h"
 #include "platform/platform.h"
-#include "platform/sdl_backend.h"
 #include "tests/png_writer.h"
+#include "tests/window_backend.h"
 
 namespace {
 
 using platform::Colour;
 
-class SdlDrawing : public ::testing::Test {
+class WindowDrawing : public ::testing::Test {
 protected:
     void SetUp() override {
-        setenv("SDL_VIDEODRIVER", "dummy", 1);
-        backend_ = platform::makeSdlBackend();
+        backend_ = test::makeWindowBackend();
         platform::useBackend(backend_.get());
         platform::resetPlatform();
         platform::setCaption("drawing test");
@@ -33,7 +31,7 @@ protected:
     void TearDown() override {
         platform::shutdown();
         platform::useBackend(nullptr);
-        unsetenv("SDL_VIDEODRIVER");
+        test::windowBackendDone();
     }
 
     Colour at(int x, int y) {
@@ -53,7 +51,7 @@ std::vector<std::uint8_t> keyProbe() {
             10, 20, 30, 0, 250, 0, 200, 100, 50, 0, 249, 0};
 }
 
-TEST_F(SdlDrawing, ColourKeyHidesExactlyTheKeyAndOnlyWhenAsked) {
+TEST_F(WindowDrawing, ColourKeyHidesExactlyTheKeyAndOnlyWhenAsked) {
     const test::ScratchFile scratch("key.png");
     const std::string& path = scratch.path();
     ASSERT_TRUE(test::writePng(path, 4, 2, keyProbe()));
@@ -83,7 +81,7 @@ TEST_F(SdlDrawing, ColourKeyHidesExactlyTheKeyAndOnlyWhenAsked) {
     for (const Case& c : cases) EXPECT_EQ(at(c.x, c.y), c.expected) << c.what;
 }
 
-TEST_F(SdlDrawing, TilesAreCutAndPlacedAsTheSheetSays) {
+TEST_F(WindowDrawing, TilesAreCutAndPlacedAsTheSheetSays) {
     // 3 x 2 cut into 2 x 2 tiles: the second tile is one pixel narrower.
     const test::ScratchFile scratch("tiles.png");
     const std::string& path = scratch.path();
@@ -116,7 +114,7 @@ TEST_F(SdlDrawing, TilesAreCutAndPlacedAsTheSheetSays) {
     EXPECT_EQ(at(21, 21), kGrey);
 }
 
-TEST_F(SdlDrawing, SheetWhoseTileCornerLiesOutsideFailsWhole) {
+TEST_F(WindowDrawing, SheetWhoseTileCornerLiesOutsideFailsWhole) {
     const test::ScratchFile scratch("small.png");
     const std::string& path = scratch.path();
     ASSERT_TRUE(test::writePng(path, 3, 2, std::vector<std::uint8_t>(18, 77)));
@@ -128,7 +126,7 @@ TEST_F(SdlDrawing, SheetWhoseTileCornerLiesOutsideFailsWhole) {
     EXPECT_EQ(at(0, 0), kGrey);
 }
 
-TEST_F(SdlDrawing, FilledCircleCoversItsRadius) {
+TEST_F(WindowDrawing, FilledCircleCoversItsRadius) {
     platform::clearScreen();
     platform::drawFilledCircle(100, 100, 10, platform::colourOf(0, 0, 0));
     EXPECT_EQ(at(100, 100), 0U);
@@ -140,7 +138,7 @@ TEST_F(SdlDrawing, FilledCircleCoversItsRadius) {
 
 // Scripted positions reach the ends of int's range; what lies far off the
 // window draws nothing and overflows nothing, what overlaps an edge is cut.
-TEST_F(SdlDrawing, SpritesAndCirclesFarOffTheWindowDrawNothing) {
+TEST_F(WindowDrawing, SpritesAndCirclesFarOffTheWindowDrawNothing) {
     const test::ScratchFile scratch("red.png");
     const std::string& path = scratch.path();
     ASSERT_TRUE(test::writePng(path, 4, 4, std::vector<std::uint8_t>(4 * 4 * 3, 200)));
@@ -169,7 +167,7 @@ TEST_F(SdlDrawing, SpritesAndCirclesFarOffTheWindowDrawNothing) {
     EXPECT_EQ(at(6, 150), kGrey);
 }
 
-TEST_F(SdlDrawing, TextIsDrawnInItsColourFromTheTopLeft) {
+TEST_F(WindowDrawing, TextIsDrawnInItsColourFromTheTopLeft) {
     const platform::Handle font = platform::createFont(kGameFontFace, 40, 1);
     ASSERT_NE(font, platform::kNoHandle);
     platform::clearScreen();
