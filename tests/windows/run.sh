@@ -21,14 +21,10 @@ step() {
         failed=1
     fi
 }
-unit_tests() {
-    (win_name=unit_tests && . tests/windows/lib.bash && make_wine_prefix &&
-        cd "$build_windows" && wine vantrelle_tests.exe --gtest_brief=1)
-}
 
 step "Windows build" tools/build-windows.sh --tests
 if [ "$failed" = 0 ]; then
-    step "unit tests under wine" unit_tests
+    step "unit tests under wine" bash tests/windows/unit_tests.sh "$build_windows" "$source_dir"
     step "traces: Windows = Linux" tests/windows/compare_traces.sh \
         "$linux_build/vantrelle-replay" "$build_windows/vantrelle-replay.exe" "$source_dir" 50
     step "game under wine" bash tests/windows/e2e_game.sh "$build_windows" "$source_dir"
