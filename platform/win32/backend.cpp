@@ -96,7 +96,7 @@ private:
     bool active() const;
     void pace();
     void sleepUntil(Ticks deadline);
-    HFONT openFont(int size, int thickness);
+    HFONT openFont(int size, int thickness, int& baselineShift);
     void blit(const Sheet& sheet, const TileRect& source, int x, int y, int width, int height,
               bool transparent, bool mirrored);
     void fillRun(int x, int y, int width, std::uint32_t colour);
@@ -129,6 +129,7 @@ private:
     bool fontLoaded_ = false;
     wchar_t fontPath_[MAX_PATH] = {};
     HFONT fonts_[kMaxFonts + 1] = {};
+    int baselineShifts_[kMaxFonts + 1] = {};
     int fontCount_ = 0;
     std::vector<Sheet> sheets_;
 };
@@ -195,7 +196,7 @@ int Win32Backend::initialise(const Settings& settings) {
         }
     }
     sheets_.reserve(64);
-    fonts_[kDefaultSlot] = openFont(16, 6);
+    fonts_[kDefaultSlot] = openFont(16, 6, baselineShifts_[kDefaultSlot]);
     return 0;
 }
 
@@ -594,10 +595,36 @@ void Win32Backend::drawCircle(int x, int y, int radius, Colour colour, bool fill
 
 // ---- Fonts ----------------------------------------------------------------
 
+std::uint32_t tableTag(const char (&name)[5]) {
+    return static_cast<std::uint32_t>(static_cast<unsigned char>(name[0])) |
+           static_cast<std::uint32_t>(static_cast<unsigned char>(name[1])) << 8 |
+           static_cast<std::uint32_t>(static_cast<unsigned char>(name[2])) << 16 |
+           static_cast<std::uint32_t>(static_cast<unsigned char>(name[3])) << 24;
+}
+
+// GDI puts the baseline at the cell's ascent from the OS/2 table; SDL_ttf
+// on Linux at the hhea ascender rounded up. The difference keeps texts on
+// the same rows on both systems.
+int baselineShiftOf(HDC dc, int size) {
+    TEXTMETRICW metrics{};
+    unsigned char hhea[6] = {};
+    unsigned char head[20] = {};
+    if (GetTextMetricsW(dc, &metrics) == 0 ||
+        GetFontData(dc, tableTag("hhea"), 0, hhea, sizeof hhea) != sizeof hhea ||
+        GetFontData(dc, tableTag("head"), 0, head, sizeof head) != sizeof head) {
+        return 0;
+    }
+    const int ascender = static_cast<std::int16_t>((hhea[4] << 8) | hhea[5]);
+    const int unitsPerEm = (head[18] << 8) | head[19];
+    if (unitsPerEm <= 0) return 0;
+    const int ascent = static_cast<int>(std::ceil(static_cast<double>(ascender) * size / unitsPerEm));
+    return ascent - metrics.tmAscent;
+}
+
 // Only the shipped IPAGothic: its characters are exactly `size` pixels high,
 // which the game's layout was made for, and a face that would draw the
 // Japanese texts as boxes is no font at all.
-HFONT Win32Backend::openFont(int size, int thickness) {
+HFONT Win32Backend::openFont(int size, int thickness, int& baselineShift) {
     if (!fontLoaded_) return nullptr;
     LOGFONTW description{};
     description.lfHeight = -size;  // the em height, as SDL_ttf's point size at 72 DPI
@@ -617,6 +644,7 @@ HFONT Win32Backend::openFont(int size, int thickness) {
         GetGlyphIndicesW(frameDc_, kJapaneseSample, kSampleLength, glyphs,
                          GGI_MARK_NONEXISTING_GLYPHS) == kSampleLength &&
         std::find(glyphs, glyphs + kSampleLength, WORD{0xFFFF}) == glyphs + kSampleLength;
+    baselineShift = baselineShiftOf(frameDc_, size);
     SelectObject(frameDc_, previous);
     if (std::wcscmp(chosen, kFontFace) != 0 || !drawsAll) {
         DeleteObject(font);
@@ -629,7 +657,7 @@ Handle Win32Backend::createFont(const char* face, int size, int thickness) {
     if (frameDc_ == nullptr || face == nullptr || size <= 0 || fontCount_ >= kMaxFonts) {
         return kNoHandle;
     }
-    HFONT font = openFont(size, thickness);
+    HFONT font = openFont(size, thickness, baselineShifts_[fontCount_]);
     if (font == nullptr) return kNoHandle;
     fonts_[fontCount_] = font;
     return fontCount_++;
@@ -649,9 +677,10 @@ void Win32Backend::drawText(int x, int y, const char* text, Colour colour, Handl
         wide[1023] = L'\0';
         length = static_cast<int>(std::wcslen(wide)) + 1;
     }
-    HGDIOBJ previous = SelectObject(frameDc_, fonts_[font == kDefaultFont ? kDefaultSlot : font]);
+    const int slot = font == kDefaultFont ? kDefaultSlot : font;
+    HGDIOBJ previous = SelectObject(frameDc_, fonts_[slot]);
     SetTextColor(frameDc_, RGB((colour >> 16) & 0xFF, (colour >> 8) & 0xFF, colour & 0xFF));
-    TextOutW(frameDc_, x, y, wide, length - 1);
+    TextOutW(frameDc_, x, y + baselineShifts_[slot], wide, length - 1);
     SelectObject(frameDc_, previous);
     gdiPending_ = true;
 }
