@@ -8,7 +8,7 @@ set(VANTRELLE_WINDOWS_LINK -static -s)
 # platform/*.cpp less the files written on SDL2, libpng, fontconfig and POSIX.
 file(GLOB PLATFORM_SOURCES CONFIGURE_DEPENDS platform/*.cpp platform/win32/*.cpp)
 list(FILTER PLATFORM_SOURCES EXCLUDE REGEX
-     ".*/platform/(sdl_[^/]*|font_lookup|png_image|posix_[^/]*|win32/main)\\.cpp$")
+     ".*/platform/(sdl_[^/]*|font_lookup|png_image|executable|posix_[^/]*|win32/main)\\.cpp$")
 add_library(vantrelle_platform STATIC ${PLATFORM_SOURCES})
 target_include_directories(vantrelle_platform PUBLIC ${CMAKE_SOURCE_DIR})
 target_compile_options(vantrelle_platform PRIVATE ${VANTRELLE_FLAGS})
@@ -16,8 +16,10 @@ target_compile_definitions(vantrelle_platform PUBLIC UNICODE _UNICODE WIN32_LEAN
                            NOMINMAX _WIN32_WINNT=0x0A00)
 target_link_libraries(vantrelle_platform PUBLIC windowscodecs ole32 gdi32 dwmapi uuid)
 
-file(GLOB GAME_SOURCES CONFIGURE_DEPENDS app/*.cpp play/*.cpp scores/*.cpp)
-list(FILTER GAME_SOURCES EXCLUDE REGEX ".*/app/main\\.cpp$")
+# game_files.cpp places the installed Linux game's files (POSIX folders); the
+# unzipped Windows game keeps everything beside itself.
+file(GLOB GAME_SOURCES CONFIGURE_DEPENDS engine/*.cpp play/*.cpp scores/*.cpp app/*.cpp)
+list(FILTER GAME_SOURCES EXCLUDE REGEX ".*/app/(main|game_files)\\.cpp$")
 add_library(vantrelle_game STATIC ${GAME_SOURCES})
 target_include_directories(vantrelle_game PUBLIC ${CMAKE_SOURCE_DIR})
 target_compile_options(vantrelle_game PRIVATE ${VANTRELLE_FLAGS})
@@ -47,12 +49,13 @@ if(VANTRELLE_TESTS)
   set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
   add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
 
-  # Every test but those of fontconfig, the POSIX score file and the POSIX
-  # picture checks; the
+  # Every test but those of fontconfig, the POSIX score file, the
+  # installed Linux game's folders and the POSIX picture checks; the
   # window drawing tests get the Win32 window from tests/win32/, and need a
   # display under wine.
   file(GLOB TEST_SOURCES CONFIGURE_DEPENDS tests/*.cpp tests/win32/*.cpp)
-  list(FILTER TEST_SOURCES EXCLUDE REGEX ".*/tests/(test_fonts|test_scores|test_images_posix|sdl_[^/]*)\\.cpp$")
+  list(FILTER TEST_SOURCES EXCLUDE REGEX
+       ".*/tests/(test_fonts|test_scores|test_game_files|test_images_posix|sdl_[^/]*)\\.cpp$")
   add_executable(vantrelle_tests ${TEST_SOURCES})
   target_compile_options(vantrelle_tests PRIVATE ${VANTRELLE_FLAGS})
   target_link_options(vantrelle_tests PRIVATE -static)

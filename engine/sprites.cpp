@@ -1,19 +1,17 @@
 #include "engine/sprites.h"
 
-#include <climits>
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 
-#include <sys/stat.h>
-#include <unistd.h>
+#include "platform/file_store.h"
 
 SpriteBank spriteBank = {};
 
 namespace {
 constexpr const char* kGraphics = "Media/Graphic/";
 constexpr int kPictureFiles = 9;
-char spriteFolder[PATH_MAX] = {};
+constexpr int kMaxPath = 4096;
+char spriteFolder[kMaxPath] = {};
 
 const char* graphicsFolder() { return spriteFolder[0] != '\0' ? spriteFolder : kGraphics; }
 
@@ -21,10 +19,9 @@ const char* graphicsFolder() { return spriteFolder[0] != '\0' ? spriteFolder : k
 std::string missingPictures;
 int missingCount = 0;
 
-void pathOf(const char* file, char (&path)[PATH_MAX + 32]) {
+void pathOf(const char* file, char (&path)[kMaxPath + 32]) {
     std::snprintf(path, sizeof path, "%s%s", graphicsFolder(), file);
-    struct stat info = {};
-    if (::stat(path, &info) != 0) {
+    if (!platform::pathExists(path)) {
         missingPictures += missingCount++ == 0 ? "" : ", ";
         missingPictures += file;
     }
@@ -33,13 +30,13 @@ void pathOf(const char* file, char (&path)[PATH_MAX + 32]) {
 template <int N>
 void loadSheet(const char* file, int perRow, int rows, int width, int height,
                platform::Handle (&tiles)[N]) {
-    char path[PATH_MAX + 32];
+    char path[kMaxPath + 32];
     pathOf(file, path);
     platform::loadTileSheet(path, N, perRow, rows, width, height, tiles);
 }
 
 platform::Handle loadSingle(const char* file) {
-    char path[PATH_MAX + 32];
+    char path[kMaxPath + 32];
     pathOf(file, path);
     return platform::loadImage(path);
 }
@@ -49,13 +46,7 @@ platform::Handle loadSingle(const char* file) {
 void reportMissing() {
     if (missingCount == 0) return;
     // The full path: "Media/Graphic/" alone does not say which folder.
-    std::string folder = graphicsFolder();
-    char where[PATH_MAX];
-    if (::realpath(folder.c_str(), where) != nullptr) {
-        folder = std::string(where) + "/";
-    } else if (folder[0] != '/' && ::getcwd(where, sizeof where) != nullptr) {
-        folder = std::string(where) + "/" + folder;
-    }
+    const std::string folder = platform::fullFolderPath(graphicsFolder());
     if (missingCount == kPictureFiles) {
         std::fprintf(stderr, "vantrelle: the pictures were not found in %s\n", folder.c_str());
     } else {

@@ -28,4 +28,11 @@ FileRead readFileStart(const char* name, unsigned char* out, std::size_t size, s
 // temporary files a crash left beside it once they are stale.
 bool replaceFile(const char* name, const unsigned char* data, std::size_t size);
 
+// Whether anything can be found under `path`.
+bool pathExists(const char* path);
+
+// `folder` as a full path for messages: links resolved where it exists, else
+// joined to the working folder when relative; unchanged when neither works.
+std::string fullFolderPath(const char* folder);
+
 }  // namespace platform

@@ -258,4 +258,18 @@ bool replaceFile(const char* name, const unsigned char* data, std::size_t size) 
     return true;
 }
 
+bool pathExists(const char* path) {
+    struct stat info = {};
+    return ::stat(path, &info) == 0;
+}
+
+std::string fullFolderPath(const char* folder) {
+    char where[PATH_MAX];
+    if (::realpath(folder, where) != nullptr) return std::string(where) + "/";
+    if (folder[0] != '/' && ::getcwd(where, sizeof where) != nullptr) {
+        return std::string(where) + "/" + folder;
+    }
+    return folder;
+}
+
 }  // namespace platform

@@ -33,8 +33,8 @@ public:
     }
     const std::vector<Clock::time_point>& stamps() const { return stamps_; }
 
-    int initialise(const platform::Settings& s) override { return inner_.initialise(s); }
-    void shutdown() override { inner_.shutdown(); }
+    bool open(const platform::WindowSpec& w) override { return inner_.open(w); }
+    void close() override { inner_.close(); }
     int present() override {
         if (static_cast<int>(stamps_.size()) > wanted_) return -1;
         const int status = inner_.present();
@@ -47,18 +47,17 @@ public:
     }
     int mouseButtons() override { return inner_.mouseButtons(); }
     void mousePosition(int& x, int& y) override { inner_.mousePosition(x, y); }
-    void addSheet(const platform::Image& i, const platform::Settings& s) override {
-        inner_.addSheet(i, s);
+    void addSheet(const platform::Image& i, platform::Colour key) override {
+        inner_.addSheet(i, key);
     }
     void drawImage(const platform::ImageRef& i, int x, int y, bool t) override {
         inner_.drawImage(i, x, y, t);
     }
-    void drawImageCentred(const platform::ImageRef& i, int x, int y, double s, double a, bool t,
-                          bool m) override {
-        inner_.drawImageCentred(i, x, y, s, a, t, m);
+    void drawImageCentred(const platform::ImageRef& i, int x, int y, double s, bool t) override {
+        inner_.drawImageCentred(i, x, y, s, t);
     }
-    void drawCircle(int x, int y, int r, platform::Colour c, bool f) override {
-        inner_.drawCircle(x, y, r, c, f);
+    void fillCircle(int x, int y, int r, platform::Colour c) override {
+        inner_.fillCircle(x, y, r, c);
     }
     platform::Handle createFont(const char* f, int s, int t) override {
         return inner_.createFont(f, s, t);

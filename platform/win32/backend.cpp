@@ -12,7 +12,7 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/circle.h"
+#include "platform/pacing.h"
 #include "platform/win32/wide.h"
 
 namespace platform {
@@ -22,7 +22,6 @@ constexpr wchar_t kWindowClass[] = L"VantrelleWindow";
 constexpr DWORD kWindowStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
 constexpr int kMaxFonts = 16;
 constexpr int kDefaultSlot = kMaxFonts;  // where the default font lives
-constexpr int kProbeIntervals = 40;
 // The texts the game draws in Japanese: a face missing any of these would
 // show boxes, so it is refused instead.
 constexpr wchar_t kJapaneseSample[] =
@@ -32,24 +31,14 @@ constexpr wchar_t kFontFolder[] = L"fonts\\";
 constexpr wchar_t kFontFile[] = L"ipag.ttf";
 constexpr wchar_t kFontFace[] = L"IPAGothic";
 
-using Ticks = std::int64_t;
-
-Ticks ticksPerSecond() {
-    LARGE_INTEGER f{};
-    QueryPerformanceFrequency(&f);
-    return f.QuadPart;
+Nanos now() {
+    LARGE_INTEGER frequency{}, ticks{};
+    QueryPerformanceFrequency(&frequency);
+    QueryPerformanceCounter(&ticks);
+    const std::int64_t seconds = ticks.QuadPart / frequency.QuadPart;
+    const std::int64_t rest = ticks.QuadPart % frequency.QuadPart;
+    return seconds * 1000000000 + rest * 1000000000 / frequency.QuadPart;
 }
-
-Ticks now() {
-    LARGE_INTEGER t{};
-    QueryPerformanceCounter(&t);
-    return t.QuadPart;
-}
-
-// Pacing follows what presents are measured to do, not what the system
-// claims: DwmFlush may return at once (no compositor, wine) or at another
-// rate than the display's.
-enum class Pacing { Probing, Retrace, Timer };
 
 struct Sheet {
     int width = 0;
@@ -61,10 +50,10 @@ struct Sheet {
 
 class Win32Backend final : public Backend {
 public:
-    ~Win32Backend() override { shutdown(); }
+    ~Win32Backend() override { close(); }
 
-    int initialise(const Settings& settings) override;
-    void shutdown() override;
+    bool open(const WindowSpec& window) override;
+    void close() override;
 
     int present() override;
     void clear(Colour background) override;
@@ -73,11 +62,11 @@ public:
     int mouseButtons() override { return window_ != nullptr ? buttons_ : 0; }
     void mousePosition(int& x, int& y) override;
 
-    void addSheet(const Image& image, const Settings& settings) override;
+    void addSheet(const Image& image, Colour key) override;
     void drawImage(const ImageRef& image, int x, int y, bool transparent) override;
-    void drawImageCentred(const ImageRef& image, int x, int y, double scale, double angle,
-                          bool transparent, bool mirrored) override;
-    void drawCircle(int x, int y, int radius, Colour colour, bool filled) override;
+    void drawImageCentred(const ImageRef& image, int x, int y, double scale,
+                          bool transparent) override;
+    void fillCircle(int x, int y, int radius, Colour colour) override;
 
     Handle createFont(const char* face, int size, int thickness) override;
     bool isFont(Handle font) const override;
@@ -85,20 +74,20 @@ public:
 
     bool readPixel(int x, int y, Colour& out) override;
     std::uint32_t randomSeed() override {
-        return static_cast<std::uint32_t>((now() - started_) * 1000 / frequency_) & 0x7fffffffU;
+        return static_cast<std::uint32_t>((now() - started_) / 1000000) & 0x7fffffffU;
     }
 
     LRESULT handleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
 private:
-    bool createWindow(const Settings& settings);
+    bool createWindow(const WindowSpec& spec);
     void enterQuitState();
     bool active() const;
     void pace();
-    void sleepUntil(Ticks deadline);
+    void sleepUntil(Nanos deadline);
     HFONT openFont(int size, int thickness, int& baselineShift);
     void blit(const Sheet& sheet, const TileRect& source, int x, int y, int width, int height,
-              bool transparent, bool mirrored);
+              bool transparent);
     void fillRun(int x, int y, int width, std::uint32_t colour);
 
     HINSTANCE instance_ = nullptr;
@@ -115,15 +104,9 @@ private:
     int buttons_ = 0;
     int lastX_ = 0, lastY_ = 0;
 
-    Ticks frequency_ = 1;
-    Ticks started_ = 0;
-    Pacing pacing_ = Pacing::Timer;
-    Ticks period_ = 1;
-    Ticks deadline_ = 0;     // Timer: when the next present is due
-    Ticks lastPresent_ = 0;  // Probing and Retrace: end of the previous present
-    Ticks intervals_[kProbeIntervals] = {};
-    int intervalCount_ = 0;
-    int shortPresents_ = 0;
+    Nanos started_ = 0;
+    Pacer pacer_;
+    bool useRetrace_ = false;  // DwmFlush is waited on while the pacer allows
     HANDLE timer_ = nullptr;
 
     bool fontLoaded_ = false;
@@ -153,16 +136,15 @@ void declareDpiAwareness() {
     SetProcessDPIAware();
 }
 
-int Win32Backend::initialise(const Settings& settings) {
-    if (window_ != nullptr || windowOwner != nullptr) return -1;
-    frequency_ = ticksPerSecond();
+bool Win32Backend::open(const WindowSpec& spec) {
+    if (window_ != nullptr || windowOwner != nullptr) return false;
     started_ = now();
     instance_ = GetModuleHandleW(nullptr);
     declareDpiAwareness();
     windowOwner = this;
-    if (!createWindow(settings)) {
-        shutdown();
-        return -1;
+    if (!createWindow(spec)) {
+        close();
+        return false;
     }
     // A high-resolution timer where the system has one (Windows 10 1803 on).
     timer_ = CreateWaitableTimerExW(nullptr, nullptr, 0x00000002, TIMER_ALL_ACCESS);
@@ -172,15 +154,12 @@ int Win32Backend::initialise(const Settings& settings) {
     mode.dmSize = sizeof mode;
     const bool rateKnown = EnumDisplaySettingsW(nullptr, ENUM_CURRENT_SETTINGS, &mode) != 0 &&
                            mode.dmDisplayFrequency > 1;
-    period_ = frequency_ / (rateKnown ? static_cast<Ticks>(mode.dmDisplayFrequency) : 60);
     // Where the compositor's vertical blank may be real, presents are timed
-    // before it is trusted.
+    // before it is trusted; DwmFlush may return at once (no compositor,
+    // wine) or run at another rate than the display's.
     BOOL composited = FALSE;
-    pacing_ = rateKnown && SUCCEEDED(DwmIsCompositionEnabled(&composited)) && composited
-                  ? Pacing::Probing
-                  : Pacing::Timer;
-    SetCursor(LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW)));
-    ShowCursor(settings.cursorVisible ? TRUE : FALSE);
+    useRetrace_ = rateKnown && SUCCEEDED(DwmIsCompositionEnabled(&composited)) && composited;
+    startPacing(pacer_, useRetrace_ ? static_cast<int>(mode.dmDisplayFrequency) : 0);
 
     // The font file beside the executable.
     wchar_t exe[MAX_PATH];
@@ -197,10 +176,10 @@ int Win32Backend::initialise(const Settings& settings) {
     }
     sheets_.reserve(64);
     fonts_[kDefaultSlot] = openFont(16, 6, baselineShifts_[kDefaultSlot]);
-    return 0;
+    return true;
 }
 
-bool Win32Backend::createWindow(const Settings& settings) {
+bool Win32Backend::createWindow(const WindowSpec& spec) {
     WNDCLASSEXW windowClass{};
     windowClass.cbSize = sizeof windowClass;
     windowClass.style = CS_OWNDC;
@@ -212,7 +191,7 @@ bool Win32Backend::createWindow(const Settings& settings) {
     if (RegisterClassExW(&windowClass) == 0) return false;
     classRegistered_ = true;
 
-    RECT frame{0, 0, settings.width, settings.height};
+    RECT frame{0, 0, spec.width, spec.height};
     AdjustWindowRectEx(&frame, kWindowStyle, FALSE, 0);
     const int outerWidth = frame.right - frame.left;
     const int outerHeight = frame.bottom - frame.top;
@@ -221,15 +200,15 @@ bool Win32Backend::createWindow(const Settings& settings) {
     const int left = work.left + ((work.right - work.left) - outerWidth) / 2;
     const int top = work.top + ((work.bottom - work.top) - outerHeight) / 2;
     wchar_t caption[256];
-    if (!widen(settings.caption.c_str(), caption)) caption[0] = L'\0';
+    if (!widen(spec.caption, caption)) caption[0] = L'\0';
     window_ = CreateWindowExW(0, kWindowClass, caption, kWindowStyle, left, top, outerWidth,
                               outerHeight, nullptr, nullptr, instance_, nullptr);
     if (window_ == nullptr) return false;
 
     BITMAPINFO info{};
     info.bmiHeader.biSize = sizeof info.bmiHeader;
-    info.bmiHeader.biWidth = settings.width;
-    info.bmiHeader.biHeight = -settings.height;  // top-down rows
+    info.bmiHeader.biWidth = spec.width;
+    info.bmiHeader.biHeight = -spec.height;  // top-down rows
     info.bmiHeader.biPlanes = 1;
     info.bmiHeader.biBitCount = 32;
     info.bmiHeader.biCompression = BI_RGB;
@@ -243,9 +222,9 @@ bool Win32Backend::createWindow(const Settings& settings) {
     SetBkMode(frameDc_, TRANSPARENT);
     SetTextAlign(frameDc_, TA_TOP | TA_LEFT | TA_NOUPDATECP);
     frame_ = static_cast<std::uint32_t*>(bits);
-    width_ = settings.width;
-    height_ = settings.height;
-    clear(settings.background);
+    width_ = spec.width;
+    height_ = spec.height;
+    clear(0);
 
     ShowWindow(window_, SW_SHOW);
     UpdateWindow(window_);
@@ -253,7 +232,7 @@ bool Win32Backend::createWindow(const Settings& settings) {
     return true;
 }
 
-void Win32Backend::shutdown() {
+void Win32Backend::close() {
     for (HFONT& font : fonts_) {
         if (font != nullptr) DeleteObject(font);
         font = nullptr;
@@ -352,7 +331,7 @@ int Win32Backend::processMessages() {
         if (quit_) return -1;
         if (active()) {
             // The frozen time must not count as a late frame.
-            if (pass > 0) deadline_ = 0;
+            if (pass > 0) resumePacing(pacer_);
             return 0;
         }
         MsgWaitForMultipleObjects(0, nullptr, FALSE, 25, QS_ALLINPUT);
@@ -369,15 +348,14 @@ int Win32Backend::present() {
     return 0;
 }
 
-void Win32Backend::sleepUntil(Ticks deadline) {
-    Ticks left = deadline - now();
+void Win32Backend::sleepUntil(Nanos deadline) {
+    const Nanos left = deadline - now();
     if (left <= 0) return;
-    // The timer is told a relative wait in 100 ns units; the last stretch is
-    // yielded away, as timers may wake a little early.
-    const Ticks hundreds = left * 10000000 / frequency_;
-    if (timer_ != nullptr && hundreds > 5000) {
+    // The timer is told a relative wait in 100 ns units; the last half
+    // millisecond is yielded away, as timers may wake a little late.
+    if (timer_ != nullptr && left > 500000) {
         LARGE_INTEGER due{};
-        due.QuadPart = -(hundreds - 5000);
+        due.QuadPart = -((left - 500000) / 100);
         if (SetWaitableTimer(timer_, &due, 0, nullptr, nullptr, FALSE) != 0) {
             WaitForSingleObject(timer_, INFINITE);
         }
@@ -386,68 +364,15 @@ void Win32Backend::sleepUntil(Ticks deadline) {
 }
 
 void Win32Backend::pace() {
+    const Nanos wait = beforePresent(pacer_, now());
+    if (wait != 0) sleepUntil(wait);
     HDC dc = GetDC(window_);
-    auto show = [&] { BitBlt(dc, 0, 0, width_, height_, frameDc_, 0, 0, SRCCOPY); };
-    if (pacing_ == Pacing::Timer) {
-        const Ticks t = now();
-        // More than a frame behind (a stall, a frozen window): start afresh
-        // instead of rushing frames out to catch up.
-        if (deadline_ == 0 || t > deadline_ + period_) {
-            deadline_ = t;
-        } else if (t < deadline_) {
-            sleepUntil(deadline_);
-        }
-        show();
-        ReleaseDC(window_, dc);
-        deadline_ += period_;
-        return;
-    }
-
-    show();
+    BitBlt(dc, 0, 0, width_, height_, frameDc_, 0, 0, SRCCOPY);
     ReleaseDC(window_, dc);
-    DwmFlush();
-    const Ticks t = now();
-    const Ticks interval = lastPresent_ == 0 ? 0 : t - lastPresent_;
-    lastPresent_ = t;
-    if (interval == 0) return;
-
-    // A flush that does not wait must not let the game run fast meanwhile.
-    const bool tooShort = interval < period_ * 3 / 4;
-    if (tooShort) {
-        sleepUntil(t - interval + period_);
-        lastPresent_ = t - interval + period_;
-        ++shortPresents_;
-    } else {
-        shortPresents_ = 0;
-    }
-    bool useTimer = shortPresents_ >= 3;
-    if (pacing_ == Pacing::Probing && !useTimer) {
-        intervals_[intervalCount_++] = interval;
-        if (intervalCount_ == kProbeIntervals) {
-            // The median shrugs off the odd long frame of loading; the
-            // retrace is trusted only within 2% of the display's rate.
-            Ticks sorted[kProbeIntervals];
-            std::memcpy(sorted, intervals_, sizeof sorted);
-            for (int i = 1; i < kProbeIntervals; ++i) {
-                for (int j = i; j > 0 && sorted[j - 1] > sorted[j]; --j) {
-                    const Ticks swap = sorted[j];
-                    sorted[j] = sorted[j - 1];
-                    sorted[j - 1] = swap;
-                }
-            }
-            const Ticks median = sorted[kProbeIntervals / 2];
-            const Ticks error = median > period_ ? median - period_ : period_ - median;
-            if (error * 50 <= period_) {
-                pacing_ = Pacing::Retrace;
-            } else {
-                useTimer = true;
-            }
-        }
-    }
-    if (useTimer) {
-        pacing_ = Pacing::Timer;
-        deadline_ = lastPresent_ + period_;
-    }
+    if (useRetrace_) DwmFlush();
+    const AfterPresent after = afterPresent(pacer_, now());
+    if (after.sleepUntil != 0) sleepUntil(after.sleepUntil);
+    if (after.stopVsync) useRetrace_ = false;
 }
 
 void Win32Backend::clear(Colour background) {
@@ -483,7 +408,7 @@ void Win32Backend::mousePosition(int& x, int& y) {
 
 // ---- Images ---------------------------------------------------------------
 
-void Win32Backend::addSheet(const Image& image, const Settings& settings) {
+void Win32Backend::addSheet(const Image& image, Colour key) {
     // Sheets keep their numbers even when their pixels cannot be kept.
     Sheet sheet;
     const std::size_t count =
@@ -498,8 +423,7 @@ void Win32Backend::addSheet(const Image& image, const Settings& settings) {
             const std::uint8_t* p = &image.rgba[i * 4];
             sheet.pixels[i] = (std::uint32_t{p[0]} << 16) | (std::uint32_t{p[1]} << 8) | p[2];
             sheet.alpha[i] = p[3];
-            sheet.isKey[i] =
-                p[0] == settings.keyRed && p[1] == settings.keyGreen && p[2] == settings.keyBlue;
+            sheet.isKey[i] = sheet.pixels[i] == (key & 0x00FFFFFFU);
         }
     }
     sheets_.push_back(std::move(sheet));
@@ -521,7 +445,7 @@ std::uint32_t blend(std::uint32_t source, std::uint32_t target, std::uint32_t al
 // Nearest-neighbour stretch of `source` onto the width x height box at
 // (x, y), clipped to the frame.
 void Win32Backend::blit(const Sheet& sheet, const TileRect& source, int x, int y, int width,
-                        int height, bool transparent, bool mirrored) {
+                        int height, bool transparent) {
     if (frame_ == nullptr || width <= 0 || height <= 0 || source.width <= 0 ||
         source.height <= 0) {
         return;
@@ -537,8 +461,7 @@ void Win32Backend::blit(const Sheet& sheet, const TileRect& source, int x, int y
         std::uint32_t* target = frame_ + (y + row) * width_ + x;
         const std::size_t sourceRow = static_cast<std::size_t>(sy) * static_cast<std::size_t>(sheet.width);
         for (long long column = firstColumn; column < lastColumn; ++column) {
-            long long sx = column * source.width / width;
-            if (mirrored) sx = source.width - 1 - sx;
+            const long long sx = column * source.width / width;
             const std::size_t i = sourceRow + static_cast<std::size_t>(source.x + sx);
             if (!transparent) {
                 target[column] = sheet.pixels[i];
@@ -555,12 +478,11 @@ void Win32Backend::drawImage(const ImageRef& image, int x, int y, bool transpare
     if (image.sheet < 0 || static_cast<std::size_t>(image.sheet) >= sheets_.size()) return;
     const Sheet& sheet = sheets_[static_cast<std::size_t>(image.sheet)];
     if (sheet.pixels.empty()) return;
-    blit(sheet, image.rect, x, y, image.rect.width, image.rect.height, transparent, false);
+    blit(sheet, image.rect, x, y, image.rect.width, image.rect.height, transparent);
 }
 
-// The game turns nothing: `angle` is not drawn.
-void Win32Backend::drawImageCentred(const ImageRef& image, int x, int y, double scale, double,
-                                    bool transparent, bool mirrored) {
+void Win32Backend::drawImageCentred(const ImageRef& image, int x, int y, double scale,
+                                    bool transparent) {
     if (image.sheet < 0 || static_cast<std::size_t>(image.sheet) >= sheets_.size() ||
         !(scale > 0.0)) {
         return;
@@ -573,7 +495,7 @@ void Win32Backend::drawImageCentred(const ImageRef& image, int x, int y, double 
     if (width > 1 << 16 || height > 1 << 16) return;
     const int w = static_cast<int>(width);
     const int h = static_cast<int>(height);
-    blit(sheet, image.rect, x - w / 2, y - h / 2, w, h, transparent, mirrored);
+    blit(sheet, image.rect, x - w / 2, y - h / 2, w, h, transparent);
 }
 
 void Win32Backend::fillRun(int x, int y, int width, std::uint32_t colour) {
@@ -584,13 +506,17 @@ void Win32Backend::fillRun(int x, int y, int width, std::uint32_t colour) {
     for (int i = left; i < right; ++i) row[i] = colour;
 }
 
-void Win32Backend::drawCircle(int x, int y, int radius, Colour colour, bool filled) {
+void Win32Backend::fillCircle(int x, int y, int radius, Colour colour) {
     if (frame_ == nullptr || radius < 0) return;
     if (gdiPending_) GdiFlush();
     gdiPending_ = false;
-    forEachCircleRun(x, y, radius, filled, [&](const CircleRun& run) {
-        fillRun(run.x, run.y, run.width, colour & 0x00FFFFFFU);
-    });
+    // One run per row: the pixels within the radius of the centre.
+    const long long r2 = static_cast<long long>(radius) * radius;
+    for (int dy = -radius; dy <= radius; ++dy) {
+        const int half = static_cast<int>(
+            std::sqrt(static_cast<double>(r2 - static_cast<long long>(dy) * dy)));
+        fillRun(x - half, y + dy, 2 * half + 1, colour & 0x00FFFFFFU);
+    }
 }
 
 // ---- Fonts ----------------------------------------------------------------

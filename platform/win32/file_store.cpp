@@ -135,4 +135,21 @@ bool replaceFile(const char* name, const unsigned char* data, std::size_t size) 
     return true;
 }
 
+bool pathExists(const char* path) {
+    wchar_t wide[MAX_PATH];
+    return widen(path, wide) && GetFileAttributesW(wide) != INVALID_FILE_ATTRIBUTES;
+}
+
+std::string fullFolderPath(const char* folder) {
+    wchar_t wide[MAX_PATH], full[MAX_PATH];
+    char out[MAX_PATH * 3];
+    if (!widen(folder, wide)) return folder;
+    const DWORD length = GetFullPathNameW(wide, MAX_PATH, full, nullptr);
+    if (length == 0 || length >= MAX_PATH ||
+        WideCharToMultiByte(CP_UTF8, 0, full, -1, out, sizeof out, nullptr, nullptr) == 0) {
+        return folder;
+    }
+    return out;
+}
+
 }  // namespace platform

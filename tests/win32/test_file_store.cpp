@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/sprites.h"
+#include "engine/sprites.h"
 #include "platform/win32/file_store.h"
 #include "scores/high_scores.h"
 #include "scores/score_file.h"
