@@ -8,7 +8,7 @@ set(VANTRELLE_WINDOWS_LINK -static -s)
 # platform/*.cpp less the files written on SDL2, libpng, fontconfig and POSIX.
 file(GLOB PLATFORM_SOURCES CONFIGURE_DEPENDS platform/*.cpp platform/win32/*.cpp)
 list(FILTER PLATFORM_SOURCES EXCLUDE REGEX
-     ".*/platform/(sdl_[^/]*|font_lookup|png_image|executable|posix_[^/]*|win32/main)\\.cpp$")
+     ".*/platform/(sdl_[^/]*|font_lookup|png_image|executable|posix_[^/]*)\\.cpp$")
 add_library(vantrelle_platform STATIC ${PLATFORM_SOURCES})
 target_include_directories(vantrelle_platform PUBLIC ${CMAKE_SOURCE_DIR})
 target_compile_options(vantrelle_platform PRIVATE ${VANTRELLE_FLAGS})
@@ -19,15 +19,15 @@ target_link_libraries(vantrelle_platform PUBLIC windowscodecs ole32 gdi32 dwmapi
 # game_files.cpp places the installed Linux game's files (POSIX folders); the
 # unzipped Windows game keeps everything beside itself.
 file(GLOB GAME_SOURCES CONFIGURE_DEPENDS engine/*.cpp play/*.cpp scores/*.cpp app/*.cpp)
-list(FILTER GAME_SOURCES EXCLUDE REGEX ".*/app/(main|game_files)\\.cpp$")
+list(FILTER GAME_SOURCES EXCLUDE REGEX ".*/app/(main|main_windows|game_files)\\.cpp$")
 add_library(vantrelle_game STATIC ${GAME_SOURCES})
 target_include_directories(vantrelle_game PUBLIC ${CMAKE_SOURCE_DIR})
 target_compile_options(vantrelle_game PRIVATE ${VANTRELLE_FLAGS})
 target_link_libraries(vantrelle_game PUBLIC vantrelle_platform)
 
-add_executable(vantrelle WIN32 platform/win32/main.cpp)
+add_executable(vantrelle WIN32 app/main_windows.cpp)
 target_compile_options(vantrelle PRIVATE ${VANTRELLE_FLAGS})
-target_link_options(vantrelle PRIVATE -municode ${VANTRELLE_WINDOWS_LINK})
+target_link_options(vantrelle PRIVATE ${VANTRELLE_WINDOWS_LINK})
 target_link_libraries(vantrelle PRIVATE vantrelle_game)
 
 add_executable(vantrelle-replay tools/replay/main.cpp)

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <cwchar>
 #include <vector>
 
 #include "platform/pacing.h"
@@ -614,5 +615,15 @@ void Win32Backend::drawText(int x, int y, const char* text, Colour colour, Handl
 }  // namespace
 
 std::unique_ptr<Backend> makeWin32Backend() { return std::make_unique<Win32Backend>(); }
+
+void enterGameFolder() {
+    wchar_t folder[MAX_PATH];
+    const DWORD length = GetModuleFileNameW(nullptr, folder, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH) return;
+    wchar_t* slash = std::wcsrchr(folder, L'\\');
+    if (slash == nullptr) return;
+    *slash = L'\0';
+    SetCurrentDirectoryW(folder);
+}
 
 }  // namespace platform

@@ -10,4 +10,8 @@ namespace platform {
 
 std::unique_ptr<Backend> makeWin32Backend();
 
+// Makes the game's own folder the working folder: the pictures, the font and
+// score.dat live beside the game, whatever folder a shortcut starts it in.
+void enterGameFolder();
+
 }  // namespace platform
