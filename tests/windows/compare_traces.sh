@@ -20,46 +20,9 @@ trap 'wineserver -k; rm -rf "$work"' EXIT
 keep="$build_windows/trace-differences"
 rm -rf "$keep"
 
-# A random but meaningful play-through for seed $1: purchases, cancels,
-# the battle's walks and strikes, the result and table clicks, and the window
-# closing at a random frame.
+# A random but meaningful play-through for seed $1.
 random_script() {
-    /usr/bin/python3 - "$1" <<'PY'
-import random, sys
-rng = random.Random(int(sys.argv[1]))
-lines = []
-def hold(buttons, x, y, frames):
-    lines.append(f"{buttons} {x} {y} {frames}")
-def click(button, x, y):
-    hold(0, x, y, rng.randint(1, 3))
-    hold(button, x, y, rng.randint(1, 3))
-    hold(0, x, y, 1)
-def field():
-    return rng.randint(-5, 805), rng.randint(-5, 605)
-for _ in range(rng.randint(1, 2)):  # play-throughs
-    for _ in range(rng.randint(0, 12)):  # purchases, some cancelled
-        click(1, *field())
-        click(1, 280, 285) if rng.random() < 0.8 else click(1, 460, 285)
-        if rng.random() < 0.8:
-            click(1, rng.randint(0, 799), rng.randint(0, 599))
-        else:
-            click(2, 400, 300)
-        click(2, 400, 300)
-    click(2, *field())
-    click(1, 280, 285)
-    frames = 0
-    while frames < 1900:  # the battle: walks and strikes
-        x, y = field()
-        n = rng.randint(1, 40)
-        hold(rng.choice([0, 0, 1, 2]), x, y, n)
-        frames += n
-    click(4, 400, 300)
-    for _ in range(3):
-        click(1, 400, 300)
-        hold(0, 400, 300, rng.randint(1, 10))
-end = rng.randint(len(lines) // 2, len(lines))
-print("\n".join(lines[:end]))
-PY
+    /usr/bin/python3 "$source_dir/tools/random_script.py" --seed "$1" --close random
 }
 
 # Runs one replay from a fresh folder of its own: $1 tool, $2 launcher
