@@ -87,6 +87,7 @@ private:
     void pace();
     void sleepUntil(Nanos deadline);
     HFONT openFont(int size, int thickness, int& baselineShift);
+    bool touchesFrame(long long left, long long top, long long width, long long height) const;
     void blit(const Sheet& sheet, const TileRect& source, int x, int y, int width, int height,
               bool transparent);
     void fillRun(int x, int y, int width, std::uint32_t colour);
@@ -443,6 +444,14 @@ std::uint32_t blend(std::uint32_t source, std::uint32_t target, std::uint32_t al
     return out;
 }
 
+// Whether a box touches the frame. Worked out in 64 bits: a scripted position
+// far off the window must not overflow the sums that place a sprite or a
+// circle.
+bool Win32Backend::touchesFrame(long long left, long long top, long long width,
+                                long long height) const {
+    return left < width_ && top < height_ && left + width > 0 && top + height > 0;
+}
+
 // Nearest-neighbour stretch of `source` onto the width x height box at
 // (x, y), clipped to the frame.
 void Win32Backend::blit(const Sheet& sheet, const TileRect& source, int x, int y, int width,
@@ -496,7 +505,10 @@ void Win32Backend::drawImageCentred(const ImageRef& image, int x, int y, double 
     if (width > 1 << 16 || height > 1 << 16) return;
     const int w = static_cast<int>(width);
     const int h = static_cast<int>(height);
-    blit(sheet, image.rect, x - w / 2, y - h / 2, w, h, transparent);
+    const long long left = static_cast<long long>(x) - w / 2;
+    const long long top = static_cast<long long>(y) - h / 2;
+    if (!touchesFrame(left, top, w, h)) return;
+    blit(sheet, image.rect, static_cast<int>(left), static_cast<int>(top), w, h, transparent);
 }
 
 void Win32Backend::fillRun(int x, int y, int width, std::uint32_t colour) {
@@ -509,6 +521,11 @@ void Win32Backend::fillRun(int x, int y, int width, std::uint32_t colour) {
 
 void Win32Backend::fillCircle(int x, int y, int radius, Colour colour) {
     if (frame_ == nullptr || radius < 0) return;
+    const long long side = 2LL * radius + 1;
+    if (!touchesFrame(static_cast<long long>(x) - radius, static_cast<long long>(y) - radius, side,
+                      side)) {
+        return;
+    }
     if (gdiPending_) GdiFlush();
     gdiPending_ = false;
     // One run per row: the pixels within the radius of the centre.
