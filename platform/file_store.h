@@ -19,6 +19,11 @@ enum class FileRead {
 // part way makes the whole file unreadable.
 FileRead readFileStart(const char* name, unsigned char* out, std::size_t size, std::size_t& got);
 
+// Reads the whole of a regular file of at most `limit` bytes into `out`.
+// Anything else, a file that grows while it is read included, gives false
+// with the reason in `error`; as above, nothing can make the read wait.
+bool readWholeFile(const char* name, std::size_t limit, std::string& out, std::string& error);
+
 // Replaces the file with `data` all at once: the bytes go to a new file
 // beside it, are flushed to the disk, and the new file takes the old one's
 // place. False when anything fails, also when the file exists but we may not

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <string>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -231,6 +232,47 @@ FileRead readFileStart(const char* name, unsigned char* out, std::size_t size, s
     }
     ::close(fd);
     return failed ? FileRead::unreadable : FileRead::read;
+}
+
+bool readWholeFile(const char* name, std::size_t limit, std::string& out, std::string& error) {
+    out.clear();
+    const int fd = fileStoreCalls.open(name, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd == -1) {
+        error = std::string("cannot read it: ") + std::strerror(errno);
+        return false;
+    }
+    struct stat info = {};
+    bool ok = false;
+    if (::fstat(fd, &info) != 0) {
+        error = std::string("cannot read it: ") + std::strerror(errno);
+    } else if (!S_ISREG(info.st_mode)) {
+        error = "not a regular file";
+    } else if (static_cast<std::uintmax_t>(info.st_size) > limit) {
+        error = "larger than " + std::to_string(limit) + " bytes";
+    } else {
+        // One byte more than its size, to notice a file that grew meanwhile.
+        const std::size_t size = static_cast<std::size_t>(info.st_size);
+        out.resize(size + 1);
+        std::size_t got = 0;
+        ok = true;
+        while (got < out.size()) {
+            const ssize_t n = fileStoreCalls.read(fd, &out[got], out.size() - got);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) {
+                error = std::string("cannot read it: ") + std::strerror(errno);
+                ok = false;
+            }
+            if (n <= 0) break;
+            got += static_cast<std::size_t>(n);
+        }
+        if (ok && got > size) {
+            error = "cannot read it: it changed while being read";
+            ok = false;
+        }
+        out.resize(ok ? got : 0);
+    }
+    ::close(fd);
+    return ok;
 }
 
 bool replaceFile(const char* name, const unsigned char* data, std::size_t size) {

@@ -2,40 +2,72 @@
 
 #include <cinttypes>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
+#include <limits>
+
+#include "platform/file_store.h"
 
 namespace platform {
+
+namespace {
+
+bool isSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// A signed decimal number after any white space, as a stream reads one:
+// it ends at the first character that is not a digit.
+bool readSigned(const std::string& text, std::size_t& at, long long& value) {
+    while (at < text.size() && isSpace(text[at])) ++at;
+    const bool negative = at < text.size() && text[at] == '-';
+    if (at < text.size() && (text[at] == '-' || text[at] == '+')) ++at;
+    if (at == text.size() || !isDigit(text[at])) return false;
+    // Gathered as a negative number, whose range is the wider one.
+    const long long kMin = std::numeric_limits<long long>::min();
+    long long sum = 0;
+    for (; at < text.size() && isDigit(text[at]); ++at) {
+        const int digit = text[at] - '0';
+        if (sum < (kMin + digit) / 10) return false;
+        sum = sum * 10 - digit;
+    }
+    if (!negative && sum == kMin) return false;
+    value = negative ? sum : -sum;
+    return true;
+}
+
+// The next run of characters that are not white space; empty at the end.
+std::string readWord(const std::string& text, std::size_t& at) {
+    while (at < text.size() && isSpace(text[at])) ++at;
+    const std::size_t start = at;
+    while (at < text.size() && !isSpace(text[at])) ++at;
+    return text.substr(start, at - start);
+}
+
+}  // namespace
 
 bool parseScript(const std::string& text, std::vector<ScriptEntry>& out, std::string& error) {
     out.clear();
     std::int64_t totalFrames = 0;
-    std::istringstream lines(text);
-    std::string line;
     int number = 0;
-    while (std::getline(lines, line)) {
+    for (std::size_t lineStart = 0; lineStart < text.size();) {
+        std::size_t lineEnd = text.find('\n', lineStart);
+        if (lineEnd == std::string::npos) lineEnd = text.size();
+        std::string line = text.substr(lineStart, lineEnd - lineStart);
+        lineStart = lineEnd + 1;
         ++number;
         if (!line.empty() && line.back() == '\r') line.pop_back();
         const std::size_t first = line.find_first_not_of(" \t");
         if (first == std::string::npos || line[first] == '#') continue;
-        std::istringstream fields(line);
         long long buttons = 0, x = 0, y = 0, count = 1;
-        std::string rest;
-        if (!(fields >> buttons >> x >> y)) {
+        std::size_t at = 0;
+        if (!readSigned(line, at, buttons) || !readSigned(line, at, x) ||
+            !readSigned(line, at, y)) {
             error = "line " + std::to_string(number) + ": expected BUTTONS X Y [COUNT]";
             return false;
         }
-        if (fields >> rest) {
+        const std::string rest = readWord(line, at);
+        if (!rest.empty()) {
             std::size_t used = 0;
-            bool ok = true;
-            try {
-                count = std::stoll(rest, &used);
-            } catch (...) {
-                ok = false;
-            }
-            std::string extra;
-            if (!ok || used != rest.size() || (fields >> extra)) {
+            if (!readSigned(rest, used, count) || used != rest.size() ||
+                !readWord(line, at).empty()) {
                 error = "line " + std::to_string(number) + ": bad COUNT";
                 return false;
             }
@@ -118,37 +150,8 @@ bool parseScriptHeader(const std::string& text, ScriptHeader& out, std::string& 
     return true;
 }
 
-// Only a regular file is a script: a directory would read as empty, a pipe
-// or device may never end.
 bool readScriptFile(const char* path, std::string& text, std::string& error) {
-    namespace fs = std::filesystem;
-    std::error_code failure;
-    const fs::file_status status = fs::status(path, failure);
-    if (failure || !fs::is_regular_file(status)) {
-        error = failure ? "cannot read it: " + failure.message()
-                        : std::string("not a regular file");
-        return false;
-    }
-    const std::uintmax_t size = fs::file_size(path, failure);
-    if (failure || size > kMaxScriptBytes) {
-        error = failure ? "cannot read it: " + failure.message()
-                        : "larger than " + std::to_string(kMaxScriptBytes) + " bytes";
-        return false;
-    }
-    std::ifstream input(path, std::ios::binary);
-    if (!input) {
-        error = "cannot read it";
-        return false;
-    }
-    // One byte more than its size, to notice a file that grew meanwhile.
-    text.resize(static_cast<std::size_t>(size) + 1);
-    input.read(text.data(), static_cast<std::streamsize>(text.size()));
-    if (input.bad() || static_cast<std::uintmax_t>(input.gcount()) > size) {
-        error = "cannot read it: it changed while being read";
-        return false;
-    }
-    text.resize(static_cast<std::size_t>(input.gcount()));
-    return true;
+    return readWholeFile(path, kMaxScriptBytes, text, error);
 }
 
 bool loadScriptFile(const char* path, std::vector<ScriptEntry>& script, ScriptHeader& header,

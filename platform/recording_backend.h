@@ -50,7 +50,7 @@ bool parseScriptHeader(const std::string& text, ScriptHeader& out, std::string& 
 
 // Scripts and recordings are read whole, from regular files of at most this
 // size; anything else is refused with the reason in `error`.
-inline constexpr std::uintmax_t kMaxScriptBytes = 64U << 20;
+inline constexpr std::size_t kMaxScriptBytes = 64U << 20;
 bool readScriptFile(const char* path, std::string& text, std::string& error);
 
 // Reads, checks the header and parses: the one way in for a script file.

@@ -33,6 +33,21 @@ TEST(Script, ParsesLinesCommentsAndCounts) {
     EXPECT_EQ(script[2].buttons, 7);
 }
 
+TEST(Script, ReadsSignsAndAnyWhiteSpaceBetweenFields) {
+    std::vector<ScriptEntry> script;
+    std::string error;
+    ASSERT_TRUE(platform::parseScript("+1\t-2 \v+3\f +4 \n0 -2147483648 2147483647", script, error))
+        << error;
+    ASSERT_EQ(script.size(), 2U);
+    EXPECT_EQ(script[0].buttons, 1);
+    EXPECT_EQ(script[0].x, -2);
+    EXPECT_EQ(script[0].y, 3);
+    EXPECT_EQ(script[0].count, 4);
+    EXPECT_EQ(script[1].x, -2147483647 - 1);
+    EXPECT_EQ(script[1].y, 2147483647);
+    EXPECT_EQ(script[1].count, 1);
+}
+
 TEST(Script, RejectsMalformedLinesNamingThem) {
     const char* bad[] = {
         "1 2\n",            // missing Y
@@ -42,6 +57,12 @@ TEST(Script, RejectsMalformedLinesNamingThem) {
         "1 2 3 x\n",        // bad count
         "-1 2 3\n",         // negative buttons
         "1 99999999999 3\n",  // beyond 32 bits
+        "1 2 99999999999999999999\n",    // beyond 64 bits
+        "1 2 3 99999999999999999999\n",  // a count beyond 64 bits
+        "1 2 3x\n",         // trailing letters
+        "1 2 3 4x\n",
+        "1 2 3 0x4\n",      // decimal only
+        "1 + 3\n",          // a sign alone
     };
     for (const char* text : bad) {
         std::vector<ScriptEntry> script;

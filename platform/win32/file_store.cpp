@@ -5,12 +5,26 @@
 
 #include <cstdint>
 #include <cwchar>
+#include <string>
 
 #include "platform/win32/file_store.h"
 #include "platform/win32/wide.h"
 
 namespace platform {
 namespace {
+
+// The system's own words for an error, without the line break it ends with.
+std::string systemMessage(DWORD code) {
+    char text[256];
+    DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                                  nullptr, code, 0, text, sizeof text, nullptr);
+    while (length > 0 && (text[length - 1] == '\n' || text[length - 1] == '\r' ||
+                          text[length - 1] == '.')) {
+        --length;
+    }
+    if (length == 0) return "error " + std::to_string(code);
+    return std::string(text, length);
+}
 
 bool systemWrite(void* file, const unsigned char* data, std::size_t size, std::size_t& written) {
     const DWORD chunk = size > 0x10000000 ? 0x10000000 : static_cast<DWORD>(size);
@@ -99,6 +113,54 @@ FileRead readFileStart(const char* name, unsigned char* out, std::size_t size, s
     }
     CloseHandle(file);
     return failed ? FileRead::unreadable : FileRead::read;
+}
+
+bool readWholeFile(const char* name, std::size_t limit, std::string& out, std::string& error) {
+    out.clear();
+    wchar_t path[MAX_PATH];
+    if (!widen(name, path)) {
+        error = "cannot read it: the name is too long or not UTF-8";
+        return false;
+    }
+    const HANDLE file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        error = "cannot read it: " + systemMessage(GetLastError());
+        return false;
+    }
+    LARGE_INTEGER length = {};
+    bool ok = false;
+    if (GetFileType(file) != FILE_TYPE_DISK) {
+        error = "not a regular file";
+    } else if (GetFileSizeEx(file, &length) == 0) {
+        error = "cannot read it: " + systemMessage(GetLastError());
+    } else if (static_cast<std::uint64_t>(length.QuadPart) > limit) {
+        error = "larger than " + std::to_string(limit) + " bytes";
+    } else {
+        // One byte more than its size, to notice a file that grew meanwhile.
+        const std::size_t size = static_cast<std::size_t>(length.QuadPart);
+        out.resize(size + 1);
+        std::size_t got = 0;
+        ok = true;
+        while (got < out.size()) {
+            DWORD n = 0;
+            const std::size_t left = out.size() - got;
+            const DWORD want = left > 0x40000000U ? 0x40000000U : static_cast<DWORD>(left);
+            if (ReadFile(file, &out[got], want, &n, nullptr) == 0) {
+                error = "cannot read it: " + systemMessage(GetLastError());
+                ok = false;
+            }
+            if (!ok || n == 0) break;
+            got += n;
+        }
+        if (ok && got > size) {
+            error = "cannot read it: it changed while being read";
+            ok = false;
+        }
+        out.resize(ok ? got : 0);
+    }
+    CloseHandle(file);
+    return ok;
 }
 
 bool replaceFile(const char* name, const unsigned char* data, std::size_t size) {
