@@ -2,7 +2,8 @@
 // loop on the Win32 backend, with every present timed on the way through.
 // Prints the time from main to the first present and the frame intervals
 // after a warm-up, then closes the window. The CPU share is taken from
-// outside (under wine, from /proc), where the whole process is counted.
+// outside (under wine, from /proc), where the whole process is counted, and
+// so is the launch, from the wall-clock time of the first present.
 // Start it where Media/ and fonts/ are.
 //
 // Usage: vantrelle-pace-probe [frames]   (600 by default)
@@ -105,6 +106,10 @@ int main(int argc, char** argv) {
     };
     const double span = msSince(stamps[warmUp], stamps.back());
     std::printf("start to first present: %.1f ms after main\n", msSince(start, stamps.front()));
+    // In wall-clock time too, for the time since the program was launched.
+    const auto firstWall = std::chrono::system_clock::now() - (Clock::now() - stamps.front());
+    std::printf("first present at %.3f s since 1970\n",
+                std::chrono::duration<double>(firstWall.time_since_epoch()).count());
     std::printf("frames %zu over %.1f ms: %.2f fps\n", intervals.size(), span,
                 1000.0 * static_cast<double>(intervals.size()) / span);
     std::printf("interval ms: min %.2f p1 %.2f median %.2f mean %.2f p99 %.2f max %.2f\n",

@@ -52,24 +52,30 @@ struct Com {
     T* operator->() const { return p; }
 };
 
-// COM is started per call and stopped again, so a caller that has its own
-// apartment keeps it.
-struct ComApartment {
-    HRESULT started = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
-    ~ComApartment() {
-        if (SUCCEEDED(started)) CoUninitialize();
-    }
-};
+// One factory for the process, made on the first picture: COM is started
+// once and left running, since every start and stop under it costs
+// milliseconds. A caller whose thread already has another apartment is
+// served all the same.
+IWICImagingFactory* imagingFactory() {
+    static IWICImagingFactory* factory = [] {
+        const HRESULT started = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+        if (FAILED(started) && started != RPC_E_CHANGED_MODE) {
+            return static_cast<IWICImagingFactory*>(nullptr);
+        }
+        IWICImagingFactory* made = nullptr;
+        if (FAILED(CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER,
+                                    IID_IWICImagingFactory, reinterpret_cast<void**>(&made)))) {
+            return static_cast<IWICImagingFactory*>(nullptr);
+        }
+        return made;
+    }();
+    return factory;
+}
 
 bool decodeWic(const std::uint8_t* data, std::size_t size, Image& out) {
     if (!plausiblePng(data, size)) return false;
-    ComApartment apartment;
-    if (FAILED(apartment.started) && apartment.started != RPC_E_CHANGED_MODE) return false;
-    Com<IWICImagingFactory> factory;
-    if (FAILED(CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER,
-                                IID_IWICImagingFactory, reinterpret_cast<void**>(factory.out())))) {
-        return false;
-    }
+    IWICImagingFactory* const factory = imagingFactory();
+    if (factory == nullptr) return false;
     Com<IWICStream> stream;
     if (FAILED(factory->CreateStream(stream.out())) ||
         FAILED(stream->InitializeFromMemory(const_cast<BYTE*>(data), static_cast<DWORD>(size)))) {
