@@ -75,4 +75,15 @@ AfterPresent afterPresent(Pacer& pacer, Nanos now) {
 
 void resumePacing(Pacer& pacer) { pacer.deadline = 0; }
 
+Nanos wakeMargin(const WakeMargin& margin) {
+    Nanos latest = 0;
+    for (const Nanos late : margin.lateness) latest = std::max(latest, late);
+    return std::clamp(latest + 250000, kMinWakeMargin, kMaxWakeMargin);
+}
+
+void noteWake(WakeMargin& margin, Nanos late) {
+    margin.lateness[margin.next] = late;
+    margin.next = (margin.next + 1) % WakeMargin::kWakes;
+}
+
 }  // namespace platform

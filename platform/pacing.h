@@ -47,4 +47,21 @@ AfterPresent afterPresent(Pacer& pacer, Nanos now);
 // must not count as a late frame.
 void resumePacing(Pacer& pacer);
 
+// A timer that wakes late (one that counts whole milliseconds, say) is asked
+// to wake early by what its recent wakes needed, and the rest is spun away:
+// the latest of the last kWakes wakes and a quarter millisecond, kept between
+// half a millisecond and three.
+struct WakeMargin {
+    static constexpr int kWakes = 32;
+    Nanos lateness[kWakes] = {};
+    int next = 0;
+};
+inline constexpr Nanos kMinWakeMargin = 500000;
+inline constexpr Nanos kMaxWakeMargin = 3000000;
+
+// How long before a deadline the timer should be set to wake.
+Nanos wakeMargin(const WakeMargin& margin);
+// How late the timer woke after the time it was set for (early: 0 or less).
+void noteWake(WakeMargin& margin, Nanos late);
+
 }  // namespace platform

@@ -104,4 +104,23 @@ TEST(Pacing, AStillStandDoesNotCountAsALateFrame) {
     EXPECT_EQ(platform::beforePresent(pacer, now + 3 * kMs), now + kPeriod60);
 }
 
+TEST(Pacing, TheWakeMarginFollowsHowLateTheTimerWakes) {
+    platform::WakeMargin margin;
+    EXPECT_EQ(platform::wakeMargin(margin), platform::kMinWakeMargin);  // a punctual timer
+
+    // A timer that rounds to whole milliseconds wakes up to 1.2 ms late.
+    for (int wake = 0; wake < 10; ++wake) platform::noteWake(margin, (wake % 4) * 400000);
+    EXPECT_EQ(platform::wakeMargin(margin), 1200000 + 250000);
+
+    // One stall is capped, and forgotten once enough wakes came after it.
+    platform::noteWake(margin, 18 * kMs);
+    EXPECT_EQ(platform::wakeMargin(margin), platform::kMaxWakeMargin);
+    for (int wake = 0; wake < platform::WakeMargin::kWakes - 1; ++wake) {
+        EXPECT_EQ(platform::wakeMargin(margin), platform::kMaxWakeMargin) << wake;
+        platform::noteWake(margin, -100000);
+    }
+    platform::noteWake(margin, -100000);
+    EXPECT_EQ(platform::wakeMargin(margin), platform::kMinWakeMargin);
+}
+
 }  // namespace

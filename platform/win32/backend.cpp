@@ -110,6 +110,7 @@ private:
     Pacer pacer_;
     bool useRetrace_ = false;  // DwmFlush is waited on while the pacer allows
     HANDLE timer_ = nullptr;
+    WakeMargin wakeMargin_;
 
     bool fontLoaded_ = false;
     wchar_t fontPath_[MAX_PATH] = {};
@@ -353,13 +354,15 @@ int Win32Backend::present() {
 void Win32Backend::sleepUntil(Nanos deadline) {
     const Nanos left = deadline - now();
     if (left <= 0) return;
-    // The timer is told a relative wait in 100 ns units; the last half
-    // millisecond is yielded away, as timers may wake a little late.
-    if (timer_ != nullptr && left > 500000) {
+    // The timer is told a relative wait in 100 ns units and set to wake as
+    // early as its recent wakes need; the rest is yielded away.
+    const Nanos margin = wakeMargin(wakeMargin_);
+    if (timer_ != nullptr && left > margin) {
         LARGE_INTEGER due{};
-        due.QuadPart = -((left - 500000) / 100);
-        if (SetWaitableTimer(timer_, &due, 0, nullptr, nullptr, FALSE) != 0) {
-            WaitForSingleObject(timer_, INFINITE);
+        due.QuadPart = -((left - margin) / 100);
+        if (SetWaitableTimer(timer_, &due, 0, nullptr, nullptr, FALSE) != 0 &&
+            WaitForSingleObject(timer_, INFINITE) == WAIT_OBJECT_0) {
+            noteWake(wakeMargin_, now() - (deadline - margin));
         }
     }
     while (now() < deadline) Sleep(0);
