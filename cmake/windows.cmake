@@ -25,7 +25,23 @@ target_include_directories(vantrelle_game PUBLIC ${CMAKE_SOURCE_DIR})
 target_compile_options(vantrelle_game PRIVATE ${VANTRELLE_FLAGS})
 target_link_libraries(vantrelle_game PUBLIC vantrelle_platform)
 
-add_executable(vantrelle WIN32 app/main_windows.cpp)
+# What Explorer shows of the game: its icon (the desktop icon's pictures),
+# a manifest (Windows 10 and 11, DPI aware, no elevation) and its version.
+enable_language(RC)
+set(VANTRELLE_VERSION4 ${PROJECT_VERSION}.0)
+configure_file(platform/win32/vantrelle.rc.in ${CMAKE_BINARY_DIR}/resources/vantrelle.rc @ONLY)
+configure_file(platform/win32/vantrelle.manifest ${CMAKE_BINARY_DIR}/resources/vantrelle.manifest
+               @ONLY)
+set(VANTRELLE_ICON_PICTURES ${CMAKE_SOURCE_DIR}/data/icons/256x256/vantrelle.png
+                            ${CMAKE_SOURCE_DIR}/data/icons/64x64/vantrelle.png)
+add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/resources/vantrelle.ico
+                   COMMAND python3 ${CMAKE_SOURCE_DIR}/tools/make_ico.py
+                           ${CMAKE_BINARY_DIR}/resources/vantrelle.ico ${VANTRELLE_ICON_PICTURES}
+                   DEPENDS ${CMAKE_SOURCE_DIR}/tools/make_ico.py ${VANTRELLE_ICON_PICTURES})
+set_source_files_properties(${CMAKE_BINARY_DIR}/resources/vantrelle.rc PROPERTIES
+    OBJECT_DEPENDS "${CMAKE_BINARY_DIR}/resources/vantrelle.ico;${CMAKE_BINARY_DIR}/resources/vantrelle.manifest")
+
+add_executable(vantrelle WIN32 app/main_windows.cpp ${CMAKE_BINARY_DIR}/resources/vantrelle.rc)
 target_compile_options(vantrelle PRIVATE ${VANTRELLE_FLAGS})
 target_link_options(vantrelle PRIVATE ${VANTRELLE_WINDOWS_LINK})
 target_link_libraries(vantrelle PRIVATE vantrelle_game)
