@@ -2,14 +2,18 @@
 // one frame per pump, the quit state when the script runs out, trace lines out.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "app/game.h"
 #include "engine/frame.h"
+#include "platform/file_store.h"
 #include "platform/platform.h"
 #include "platform/recording_backend.h"
 #include "tests/harness.h"
+#include "tests/scratch_folder.h"
 
 namespace {
 
@@ -97,6 +101,45 @@ TEST(Script, RefusesFramesThatAddUpPastTheLimit) {
         EXPECT_EQ(platform::parseScript(c.text, script, error), c.accepted) << c.text;
         if (c.badLine != nullptr) {
             EXPECT_NE(error.find(c.badLine), std::string::npos) << c.text << " gave: " << error;
+        }
+    }
+}
+
+void writeFile(const char* name, const std::string& bytes) {
+    std::FILE* file = std::fopen(name, "wb");
+    ASSERT_NE(file, nullptr) << name;
+    EXPECT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), file), bytes.size());
+    EXPECT_EQ(std::fclose(file), 0);
+}
+
+// Scripts and recordings are read whole by the file store, on every system.
+TEST(ScriptFile, OnlyARegularFileWithinTheLimitIsReadWhole) {
+    test::ScratchFolder scratch;
+    const std::string ten("1 2 3\r\n\0 4 5", 10);
+    writeFile("ten.txt", ten);
+    writeFile("eleven.txt", "0 0 0\n1 1 1");
+    writeFile("empty.txt", "");
+    std::filesystem::create_directory("folder");
+    struct Case {
+        const char* name;
+        bool read;
+        std::string textOrError;  // what was read, or how the reason starts ("": any)
+    };
+    const Case cases[] = {
+        {"ten.txt", true, ten},
+        {"empty.txt", true, ""},
+        {"eleven.txt", false, "larger than 10 bytes"},
+        {"missing.txt", false, "cannot read it"},
+        {"folder", false, ""},
+    };
+    for (const Case& c : cases) {
+        std::string text = "left over", error;
+        EXPECT_EQ(platform::readWholeFile(c.name, 10, text, error), c.read) << c.name;
+        if (c.read) {
+            EXPECT_EQ(text, c.textOrError) << c.name;
+        } else {
+            EXPECT_FALSE(error.empty()) << c.name;
+            EXPECT_EQ(error.rfind(c.textOrError, 0), 0U) << c.name << ": " << error;
         }
     }
 }
