@@ -18,9 +18,10 @@ start_xvfb "${screen_w}x${screen_h}x24"
 
 # Checks a screenshot $2 taken with the picture enlarged $3 times at offset
 # ($4, $5) in it: what $1 asks, with the rest of the arguments.
-check() { /usr/bin/python3 - "$e2e_work" "$@" <<'EOF_PY'
+check() { PYTHONPATH="$source_dir/tests/e2e" /usr/bin/python3 - "$e2e_work" "$@" <<'EOF_PY'
 import sys
 from PIL import Image, ImageChops
+from screens import marker_disc_error
 
 work, what, shot, factor, ox, oy = sys.argv[1], sys.argv[2], sys.argv[3], *map(int, sys.argv[4:7])
 rest = sys.argv[7:]
@@ -46,15 +47,9 @@ elif what == "blocks":
     if around.getbbox() is not None:
         sys.exit(f"pixels around the picture are not black, within {around.getbbox()}")
 elif what == "disc":
-    x, y = int(rest[0]), int(rest[1])
-    inside = [(i, j) for j in range(y - 20, y + 21) for i in range(x - 20, x + 21)
-              if game.getpixel((i, j)) == (0, 0, 0)]
-    if not 280 <= len(inside) <= 460:
-        sys.exit(f"no marker disc at game point ({x}, {y}) ({len(inside)} black pixels near it)")
-    cx = sum(i for i, _ in inside) / len(inside)
-    cy = sum(j for _, j in inside) / len(inside)
-    if abs(cx - x) > 1 or abs(cy - y) > 1:
-        sys.exit(f"marker centred at game point ({cx:.1f}, {cy:.1f}), not ({x}, {y})")
+    why = marker_disc_error(game, int(rest[0]), int(rest[1]))
+    if why:
+        sys.exit(f"in game pixels: {why}")
 elif what == "same":
     other = Image.open(f"{work}/{rest[0]}.png").convert("RGB")
     box = ImageChops.difference(other, game).getbbox()

@@ -40,9 +40,10 @@ echo "$hints" | grep -q 'minimum size: 800 by 600' && echo "$hints" | grep -q 'm
 
 # Pixel checks on a screenshot of the client area.
 shot() { import -window "$window" "$e2e_work/$1.png" || fail "screenshot $1 failed"; }
-pixels() { /usr/bin/python3 - "$e2e_work" "$@" <<'EOF'
+pixels() { PYTHONPATH="$source_dir/tests/e2e" /usr/bin/python3 - "$e2e_work" "$@" <<'EOF'
 import sys
 from PIL import Image
+from screens import marker_disc_error
 
 work, check = sys.argv[1], sys.argv[2]
 def load(name):
@@ -71,18 +72,11 @@ elif check == "click":
     x, y = int(sys.argv[3]), int(sys.argv[4])
     box = (x - 20, y - 20, x + 21, y + 21)
     before = count(load("before"), box, (0, 0, 0))
-    after_image = load("after")
-    inside = [(i, j) for j in range(box[1], box[3]) for i in range(box[0], box[2])
-              if after_image.getpixel((i, j)) == (0, 0, 0)]
     if before > 100:
         sys.exit(f"the click point was already black before the click ({before} pixels)")
-    # A filled disc of radius 10 has about 317 pixels.
-    if not 280 <= len(inside) <= 460:
-        sys.exit(f"no marker disc at the click point ({len(inside)} black pixels near it)")
-    cx = sum(i for i, _ in inside) / len(inside)
-    cy = sum(j for _, j in inside) / len(inside)
-    if abs(cx - x) > 1 or abs(cy - y) > 1:
-        sys.exit(f"marker centred at ({cx:.1f}, {cy:.1f}), not at the click ({x}, {y})")
+    why = marker_disc_error(load("after"), x, y)
+    if why:
+        sys.exit(f"at the click: {why}")
 EOF
 }
 

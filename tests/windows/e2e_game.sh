@@ -38,9 +38,10 @@ field() { echo "$info" | sed -n "s/^ *$1: *//p"; }
 
 shot() { import -window "$window" "$e2e_work/$1.png" 2>/dev/null || fail "screenshot $1 failed"; }
 # check NAME KIND ARGS: see the cases below.
-check() { /usr/bin/python3 - "$e2e_work" "$@" <<'PY'
+check() { PYTHONPATH="$source_dir/tests/e2e" /usr/bin/python3 - "$e2e_work" "$@" <<'PY'
 import sys
 from PIL import Image
+from screens import marker_disc_error
 
 work, name, kind = sys.argv[1], sys.argv[2], sys.argv[3]
 args = [int(a) for a in sys.argv[4:] if a.lstrip("-").isdigit()]
@@ -59,15 +60,9 @@ if kind == "text":
     if n < least:
         sys.exit(f"{name}: {n} pixels of ({r},{g},{b}) in {x0},{y0}-{x1},{y1}, wanted {least}+")
 elif kind == "disc":
-    x, y = args
-    inside = [(i, j) for j in range(y - 20, y + 21) for i in range(x - 20, x + 21)
-              if image.getpixel((i, j)) == (0, 0, 0)]
-    if not 280 <= len(inside) <= 460:
-        sys.exit(f"{name}: no marker disc at ({x}, {y}): {len(inside)} black pixels near it")
-    cx = sum(i for i, _ in inside) / len(inside)
-    cy = sum(j for _, j in inside) / len(inside)
-    if abs(cx - x) > 1 or abs(cy - y) > 1:
-        sys.exit(f"{name}: marker centred at ({cx:.1f}, {cy:.1f}), not at ({x}, {y})")
+    why = marker_disc_error(image, *args)
+    if why:
+        sys.exit(f"{name}: {why}")
 elif kind == "differs":
     other = Image.open(f"{work}/{sys.argv[4]}.png").convert("RGB")
     changed = sum(1 for a, b in zip(image.getdata(), other.getdata()) if a != b)
