@@ -212,6 +212,24 @@ FileStoreCalls systemFileStoreCalls() {
 
 FileStoreCalls fileStoreCalls = systemFileStoreCalls();
 
+namespace {
+
+// Reads until `size` bytes arrived or the file ended; false when a read
+// failed, with errno telling why.
+bool readUpTo(int fd, unsigned char* out, std::size_t size, std::size_t& got) {
+    got = 0;
+    while (got < size) {
+        const ssize_t n = fileStoreCalls.read(fd, out + got, size - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return false;
+        if (n == 0) break;
+        got += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+}  // namespace
+
 FileRead readFileStart(const char* name, unsigned char* out, std::size_t size, std::size_t& got) {
     got = 0;
     // Non-blocking, so that a pipe in its place cannot hang the game.
@@ -222,16 +240,9 @@ FileRead readFileStart(const char* name, unsigned char* out, std::size_t size, s
         ::close(fd);
         return FileRead::unreadable;
     }
-    bool failed = false;
-    while (got < size) {
-        const ssize_t n = fileStoreCalls.read(fd, out + got, size - got);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) failed = true;
-        if (n <= 0) break;
-        got += static_cast<std::size_t>(n);
-    }
+    const bool read = readUpTo(fd, out, size, got);
     ::close(fd);
-    return failed ? FileRead::unreadable : FileRead::read;
+    return read ? FileRead::read : FileRead::unreadable;
 }
 
 bool readWholeFile(const char* name, std::size_t limit, std::string& out, std::string& error) {
@@ -254,20 +265,12 @@ bool readWholeFile(const char* name, std::size_t limit, std::string& out, std::s
         const std::size_t size = static_cast<std::size_t>(info.st_size);
         out.resize(size + 1);
         std::size_t got = 0;
-        ok = true;
-        while (got < out.size()) {
-            const ssize_t n = fileStoreCalls.read(fd, &out[got], out.size() - got);
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0) {
-                error = std::string("cannot read it: ") + std::strerror(errno);
-                ok = false;
-            }
-            if (n <= 0) break;
-            got += static_cast<std::size_t>(n);
-        }
-        if (ok && got > size) {
+        if (!readUpTo(fd, reinterpret_cast<unsigned char*>(&out[0]), out.size(), got)) {
+            error = std::string("cannot read it: ") + std::strerror(errno);
+        } else if (got > size) {
             error = "cannot read it: it changed while being read";
-            ok = false;
+        } else {
+            ok = true;
         }
         out.resize(ok ? got : 0);
     }

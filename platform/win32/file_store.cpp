@@ -77,6 +77,21 @@ HANDLE createTemporary(const wchar_t* target, wchar_t* path, std::size_t size) {
     return INVALID_HANDLE_VALUE;
 }
 
+// Reads until `size` bytes arrived or the file ended; false when a read
+// failed, with GetLastError telling why.
+bool readUpTo(HANDLE file, unsigned char* out, std::size_t size, std::size_t& got) {
+    got = 0;
+    while (got < size) {
+        DWORD n = 0;
+        const std::size_t left = size - got;
+        const DWORD want = left > 0x40000000U ? 0x40000000U : static_cast<DWORD>(left);
+        if (ReadFile(file, out + got, want, &n, nullptr) == 0) return false;
+        if (n == 0) break;
+        got += n;
+    }
+    return true;
+}
+
 }  // namespace
 
 Win32FileCalls systemWin32FileCalls() {
@@ -103,16 +118,9 @@ FileRead readFileStart(const char* name, unsigned char* out, std::size_t size, s
         CloseHandle(file);
         return FileRead::unreadable;
     }
-    bool failed = false;
-    while (got < size) {
-        DWORD n = 0;
-        const DWORD want = static_cast<DWORD>(size - got);
-        if (ReadFile(file, out + got, want, &n, nullptr) == 0) failed = true;
-        if (failed || n == 0) break;
-        got += n;
-    }
+    const bool read = readUpTo(file, out, size, got);
     CloseHandle(file);
-    return failed ? FileRead::unreadable : FileRead::read;
+    return read ? FileRead::read : FileRead::unreadable;
 }
 
 bool readWholeFile(const char* name, std::size_t limit, std::string& out, std::string& error) {
@@ -141,21 +149,12 @@ bool readWholeFile(const char* name, std::size_t limit, std::string& out, std::s
         const std::size_t size = static_cast<std::size_t>(length.QuadPart);
         out.resize(size + 1);
         std::size_t got = 0;
-        ok = true;
-        while (got < out.size()) {
-            DWORD n = 0;
-            const std::size_t left = out.size() - got;
-            const DWORD want = left > 0x40000000U ? 0x40000000U : static_cast<DWORD>(left);
-            if (ReadFile(file, &out[got], want, &n, nullptr) == 0) {
-                error = "cannot read it: " + systemMessage(GetLastError());
-                ok = false;
-            }
-            if (!ok || n == 0) break;
-            got += n;
-        }
-        if (ok && got > size) {
+        if (!readUpTo(file, reinterpret_cast<unsigned char*>(&out[0]), out.size(), got)) {
+            error = "cannot read it: " + systemMessage(GetLastError());
+        } else if (got > size) {
             error = "cannot read it: it changed while being read";
-            ok = false;
+        } else {
+            ok = true;
         }
         out.resize(ok ? got : 0);
     }
