@@ -85,6 +85,11 @@ private:
     void enterQuitState();
     bool active() const;
     void pace();
+    // The CPU must not touch the frame while GDI may still be drawing text on it.
+    void finishGdi() {
+        if (gdiPending_) GdiFlush();
+        gdiPending_ = false;
+    }
     void sleepUntil(Nanos deadline);
     HFONT openFont(int size, int thickness, int& baselineShift);
     bool touchesFrame(long long left, long long top, long long width, long long height) const;
@@ -349,8 +354,7 @@ int Win32Backend::present() {
     if (quit_ || window_ == nullptr) return -1;
     // Nothing is shown while minimised, and there is nothing to wait for.
     if (IsIconic(window_) != 0) return 0;
-    if (gdiPending_) GdiFlush();
-    gdiPending_ = false;
+    finishGdi();
     pace();
     return 0;
 }
@@ -386,16 +390,14 @@ void Win32Backend::pace() {
 
 void Win32Backend::clear(Colour background) {
     if (frame_ == nullptr) return;
-    if (gdiPending_) GdiFlush();
-    gdiPending_ = false;
+    finishGdi();
     const std::size_t count = static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_);
     for (std::size_t i = 0; i < count; ++i) frame_[i] = background & 0x00FFFFFFU;
 }
 
 bool Win32Backend::readPixel(int x, int y, Colour& out) {
     if (frame_ == nullptr || x < 0 || y < 0 || x >= width_ || y >= height_) return false;
-    if (gdiPending_) GdiFlush();
-    gdiPending_ = false;
+    finishGdi();
     out = frame_[static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) +
                  static_cast<std::size_t>(x)] &
           0x00FFFFFFU;
@@ -467,8 +469,7 @@ void Win32Backend::blit(const Sheet& sheet, const TileRect& source, int x, int y
         source.height <= 0) {
         return;
     }
-    if (gdiPending_) GdiFlush();
-    gdiPending_ = false;
+    finishGdi();
     const long long firstRow = y < 0 ? -static_cast<long long>(y) : 0;
     const long long lastRow = std::min<long long>(height, static_cast<long long>(height_) - y);
     const long long firstColumn = x < 0 ? -static_cast<long long>(x) : 0;
@@ -533,8 +534,7 @@ void Win32Backend::fillCircle(int x, int y, int radius, Colour colour) {
                       side)) {
         return;
     }
-    if (gdiPending_) GdiFlush();
-    gdiPending_ = false;
+    finishGdi();
     // One run per row: the pixels within the radius of the centre.
     const long long r2 = static_cast<long long>(radius) * radius;
     for (int dy = -radius; dy <= radius; ++dy) {
