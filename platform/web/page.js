@@ -12,6 +12,20 @@ const kFontFamily = 'VantrelleGothic';
 // Glyph coverage at or above this becomes a pixel, below it none: the texts
 // are drawn without smoothing, as on the other platforms.
 const kCoverageThreshold = 128;
+// CSS pixels kept free around the game and between it and the help line.
+const kPageMargin = 8;
+// A whole scale is kept while it fills this share of the room's area.
+const kWholeScaleShare = 2 / 3;
+
+// The smallest number of CSS pixels that is also a whole number of device
+// pixels (1 at ratio 1 or 2, 2 at 1.5, 8 at 2.625): positions on multiples of
+// it are whole in both, whichever of the two a browser build snaps to.
+function wholeStep(ratio) {
+  for (let step = 1; step <= 16; ++step) {
+    if (Math.abs(step * ratio - Math.round(step * ratio)) < 1e-6) return step;
+  }
+  return 1;
+}
 
 var VantrelleWeb = {
   canvas: null,
@@ -25,6 +39,8 @@ var VantrelleWeb = {
   glyphCanvas: null,
   glyphContext: null,
   ascents: new Map(),
+  // Device pixels per game pixel, as fit() chose.
+  scale: 1,
   framesShown: 0,
   // Timestamps of the animation frames the game drew in, for measurements.
   frameTimes: [],
@@ -44,33 +60,69 @@ var VantrelleWeb = {
     this.height = height;
     this.listen(canvas);
     this.fit();
-    window.addEventListener('resize', () => this.fit());
-    this.watchPixelRatio();
+    this.watchLayout();
     return 0;
   },
 
-  // The largest whole number of device pixels per game pixel that fits the
-  // window, at least one; the browser enlarges without smoothing.
-  fit() {
-    const ratio = window.devicePixelRatio || 1;
-    const below = document.getElementById('how-to-play');
-    const reserved = below ? below.offsetHeight + 16 : 0;
-    const across = Math.floor((window.innerWidth - 16) * ratio / this.width);
-    const down = Math.floor((window.innerHeight - reserved - 16) * ratio / this.height);
-    const scale = Math.max(1, Math.min(across, down));
-    const style = this.canvas.style;
-    style.width = (this.width * scale / ratio) + 'px';
-    style.height = (this.height * scale / ratio) + 'px';
-    // Centring can leave the canvas between device pixels, which would
-    // smear every game pixel over two; nudge it onto whole ones.
-    style.left = style.top = '0px';
-    const box = this.canvas.getBoundingClientRect();
-    style.left = (Math.round(box.left * ratio) - box.left * ratio) / ratio + 'px';
-    style.top = (Math.round(box.top * ratio) - box.top * ratio) / ratio + 'px';
+  // Device pixels per game pixel for this much room: the largest whole
+  // number while that still fills about two thirds of the room, so the game
+  // stays crisp; on small screens the largest size that fits, unsmoothed.
+  scaleFor(roomWidth, roomHeight) {
+    const most = Math.min(roomWidth / this.width, roomHeight / this.height);
+    const whole = Math.floor(most);
+    if (whole >= 1 && whole * whole >= most * most * kWholeScaleShare) return whole;
+    // A width of a multiple of 4 device pixels keeps the height whole too.
+    return Math.max(4, 4 * Math.floor(most * this.width / 4)) / this.width;
   },
 
-  // Moving the window to another screen or zooming changes the ratio
-  // without a resize event in some browsers.
+  // Lays the page out in device pixels and places the canvas on whole ones,
+  // then checks where it landed: a canvas between device pixels smears every
+  // game pixel over two, and layout rounding differs between browser builds.
+  fit() {
+    const ratio = window.devicePixelRatio || 1;
+    const help = document.getElementById('how-to-play');
+    const stage = this.canvas.parentElement;
+    const viewWidth = document.documentElement.clientWidth;
+    const viewHeight = document.documentElement.clientHeight;
+    const below = help ? help.offsetHeight + kPageMargin : 0;
+    const scale = this.scaleFor(Math.max(0, viewWidth - 2 * kPageMargin) * ratio,
+                                Math.max(0, viewHeight - below - 2 * kPageMargin) * ratio);
+    const deviceWidth = Math.round(this.width * scale);
+    const deviceHeight = Math.round(this.height * scale);
+    // Centred, the help line under the game, on positions whole in CSS and
+    // in device pixels alike.
+    const step = wholeStep(ratio);
+    const snap = (devicePixels) => Math.floor(Math.max(0, devicePixels) / ratio / step) * step;
+    const left = snap((viewWidth * ratio - deviceWidth) / 2);
+    const top = snap(((viewHeight - below) * ratio - deviceHeight) / 2);
+    this.canvas.style.width = deviceWidth / ratio + 'px';
+    this.canvas.style.height = deviceHeight / ratio + 'px';
+    stage.style.left = left + 'px';
+    stage.style.top = top + 'px';
+    // Whatever the layout made of those numbers, move the stage by what is
+    // left over so that the canvas starts on a device pixel.
+    const box = this.canvas.getBoundingClientRect();
+    const offBy = (value) => (Math.round(value * ratio) - value * ratio) / ratio;
+    if (Math.abs(offBy(box.left)) > 1e-3) stage.style.left = left + offBy(box.left) + 'px';
+    if (Math.abs(offBy(box.top)) > 1e-3) stage.style.top = top + offBy(box.top) + 'px';
+    if (help) help.style.top = top + deviceHeight / ratio + kPageMargin + 'px';
+    this.scale = scale;
+  },
+
+  // Every change of the room or of the ratio fits the game again: a resize,
+  // a turned phone, a window moved to another screen or a zoom.
+  watchLayout() {
+    const refit = () => this.fit();
+    window.addEventListener('resize', refit);
+    window.addEventListener('orientationchange', refit);
+    if (typeof ResizeObserver !== 'undefined') {
+      new ResizeObserver(refit).observe(document.documentElement);
+      const help = document.getElementById('how-to-play');
+      if (help) new ResizeObserver(refit).observe(help);
+    }
+    this.watchPixelRatio();
+  },
+
   watchPixelRatio() {
     const query = matchMedia('(resolution: ' + (window.devicePixelRatio || 1) + 'dppx)');
     query.addEventListener('change', () => {

@@ -14,33 +14,74 @@ const {Failures, openGame, load, frames, waitFrames, click, shot, close, finish}
 
 const [folder] = process.argv.slice(2);
 
-// Device pixels per game pixel for a window of this size and ratio, and how
-// many game pixels of the shown canvas are not whole blocks of one colour.
-async function scaleAt(browser, url, width, height, ratio) {
+// The page's own colour around the game.
+const kPageColour = 0x202020;
+
+// Where the canvas landed in device pixels, read off a screenshot rather
+// than taken from the layout: the layout's box and the painted pixels can
+// disagree by a device pixel, and that is exactly the fault to catch.
+function landing(image, box, ratio) {
+  const near = {left: Math.floor(box.x * ratio), top: Math.floor(box.y * ratio),
+                right: Math.ceil((box.x + box.width) * ratio) - 1,
+                bottom: Math.ceil((box.y + box.height) * ratio) - 1};
+  const edge = (from, to, at) => {
+    const step = from < to ? 1 : -1;
+    for (let i = from; i !== to + step; i += step) if (at(i) !== kPageColour) return i;
+    return to;
+  };
+  const clampX = (x) => Math.max(0, Math.min(image.width - 1, x));
+  const clampY = (y) => Math.max(0, Math.min(image.height - 1, y));
+  let left = Infinity, right = -Infinity, top = Infinity, bottom = -Infinity;
+  for (let k = 1; k < 40; ++k) {
+    const y = Math.round(near.top + (near.bottom - near.top) * k / 40);
+    const x = Math.round(near.left + (near.right - near.left) * k / 40);
+    left = Math.min(left, edge(clampX(near.left - 4), clampX(near.right), (i) => pixelAt(image, i, y)));
+    right = Math.max(right, edge(clampX(near.right + 4), clampX(near.left), (i) => pixelAt(image, i, y)));
+    top = Math.min(top, edge(clampY(near.top - 4), clampY(near.bottom), (j) => pixelAt(image, x, j)));
+    bottom = Math.max(bottom, edge(clampY(near.bottom + 4), clampY(near.top), (j) => pixelAt(image, x, j)));
+  }
+  return {left, top, width: right - left + 1, height: bottom - top + 1};
+}
+
+// How the game shows in a window of this size and ratio: device pixels per
+// game pixel across and down, whether it lies wholly inside the window, and
+// at a whole scale how many game pixels are not one block of one colour.
+async function showingAt(browser, url, width, height, ratio) {
   const context = await browser.newContext({viewport: {width, height}, deviceScaleFactor: ratio});
   try {
     const page = await context.newPage();
     await page.goto(url);
     await page.waitForFunction(() => window.VantrelleWeb && VantrelleWeb.framesShown > 5);
     const box = await page.locator('#game').boundingBox();
-    const scale = Math.round(box.width * ratio / 800 * 100) / 100;
+    const image = decodePng(await page.screenshot({scale: 'device'}));
+    const shown = landing(image, box, ratio);
+    // At a ratio that is not whole, the browser may paint the box one device
+    // pixel wider or taller than the picture; the game pixels must still be
+    // whole blocks from the first to the last.
+    const slack = Number.isInteger(ratio) ? 0 : 1;
+    const blocks = (size, game) => {
+      const whole = Math.round(size / game);
+      return whole >= 1 && size - whole * game >= 0 && size - whole * game <= slack ? whole : size / game;
+    };
+    const across = blocks(shown.width, 800);
+    const down = blocks(shown.height, 600);
+    const inside = shown.left >= 0 && shown.top >= 0 && shown.left + shown.width <= image.width &&
+                   shown.top + shown.height <= image.height;
     let blurred = 0;
-    if (Number.isInteger(scale)) {
-      const image = decodePng(await page.screenshot({clip: box, scale: 'device'}));
-      // The outermost game pixels are left out: the screenshot's clip is
-      // rounded to device pixels and may cut them.
-      for (let y = 1; y < 599; ++y) {
-        for (let x = 1; x < 799; ++x) {
-          const colour = pixelAt(image, x * scale, y * scale);
+    if (Number.isInteger(across) && across === down) {
+      for (let y = 0; y < 600; ++y) {
+        for (let x = 0; x < 800; ++x) {
+          const left = shown.left + x * across, top = shown.top + y * across;
+          const colour = pixelAt(image, left, top);
           let same = true;
-          for (let j = 0; j < scale; ++j) {
-            for (let i = 0; i < scale; ++i) same &&= pixelAt(image, x * scale + i, y * scale + j) === colour;
+          for (let j = 0; j < across; ++j) {
+            for (let i = 0; i < across; ++i) same &&= pixelAt(image, left + i, top + j) === colour;
           }
           blurred += !same;
         }
       }
     }
-    return {across: scale, down: Math.round(box.height * ratio / 600 * 100) / 100, blurred};
+    return {across, down, inside, blurred};
   } finally {
     await context.close();
   }
@@ -52,14 +93,19 @@ async function main() {
   const browser = await chromium.launch({executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
                                          args: ['--no-sandbox']});
   try {
-    // [window width, height, device pixel ratio, expected scale]
+    // [window width, height, device pixel ratio, device pixels per game
+    // pixel: a whole number, or null where the room asks for a smaller,
+    // fractional size and the game must only fit wholly inside it]
     const cases = [[1000, 760, 1, 1], [1800, 1400, 1, 2], [1000, 760, 2, 2], [1400, 1000, 1.5, 2],
-                   [700, 500, 1, 1]];
+                   [1000, 760, 3, 3], [700, 500, 1, null]];
     for (const [width, height, ratio, expected] of cases) {
-      const scale = await scaleAt(browser, server.url, width, height, ratio);
-      failures.check(scale.across === expected && scale.down === expected && scale.blurred === 0,
-                     `${width} × ${height} at ratio ${ratio}: ${expected} device pixels per game ` +
-                     `pixel (got ${scale.across} × ${scale.down}, ${scale.blurred} pixels blurred)`);
+      const got = await showingAt(browser, server.url, width, height, ratio);
+      const scaled = expected === null ? got.across < 1 && Math.abs(got.across - got.down) < 0.01
+                                       : got.across === expected && got.down === expected;
+      failures.check(scaled && got.inside && got.blurred === 0,
+                     `${width} × ${height} at ratio ${ratio}: ${expected ?? 'under 1'} device ` +
+                     `pixels per game pixel, wholly inside the window (got ${got.across} × ` +
+                     `${got.down}, ${got.inside ? 'inside' : 'cut off'}, ${got.blurred} pixels blurred)`);
     }
   } finally {
     await browser.close();
