@@ -67,7 +67,8 @@ public:
     // Asked once per frame, right after the message pump that ends it;
     // platform.cpp keeps the answers and every query of the game until the
     // next frame reads them, so a backend may read the device afresh here.
-    // Held buttons as kMouseLeft | kMouseRight | kMouseMiddle.
+    // Held buttons as kMouseLeft | kMouseRight | kMouseMiddle, and those
+    // pressed since the last call even if already let go (button_latch.h).
     virtual int mouseButtons() = 0;
     // Client pixels, not clamped: outside the window they run negative or
     // past the size.

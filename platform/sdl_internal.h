@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/backend.h"
+#include "platform/button_latch.h"
 #include "platform/pacing.h"
 #include "platform/sdl_backend.h"
 
@@ -69,6 +70,9 @@ private:
     void enterQuitState();
     bool active() const;
     void pace();
+    void watchButtons();
+    void stopWatchingButtons();
+    static int SDLCALL noteButtonEvent(void* backend, SDL_Event* event);
     SDL_Texture* texture(const ImageRef& image, bool transparent) const;
     TTF_Font* openFont(const char* face, int size, int thickness);
     const Glyph* glyph(int slot, std::uint32_t code);
@@ -82,6 +86,8 @@ private:
     SDL_Renderer* renderer_ = nullptr;
     Pacer pacer_;
     int lastX_ = 0, lastY_ = 0;
+    ButtonLatch buttons_;
+    bool watchingButtons_ = false;
 
     // Scaled or full screen: the game draws into canvas_, which present()
     // enlarges by factor_ with its top-left corner at the offset.

@@ -140,6 +140,7 @@ bool SdlBackend::open(const WindowSpec& window) {
     }
     SDL_ShowCursor(SDL_ENABLE);
     SDL_RaiseWindow(window_);
+    watchButtons();
     sheets_.reserve(64);
     fonts_[kDefaultSlot] = openFont("ＭＳ ゴシック", 16, 6);
     return true;
@@ -203,6 +204,7 @@ void SdlBackend::showCanvas() {
 
 // What the window owns; sheets keep their numbers with no texture behind them.
 void SdlBackend::closeWindow() {
+    stopWatchingButtons();
     for (Glyph& g : glyphs_) g = Glyph{};
     glyphCount_ = 0;
     for (Sheet& sheet : sheets_) sheet = Sheet{};

@@ -1,5 +1,6 @@
 // The window backend's drawing, read back from its back buffer: the same
 // expected pixels for the SDL window on Linux and the Win32 one on Windows.
+// And its buttons: a click shorter than a frame still counts.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -191,6 +192,18 @@ TEST_F(WindowDrawing, TextIsDrawnInItsColourFromTheTopLeft) {
     EXPECT_EQ(other, 0) << "glyphs are drawn without anti-aliasing";
     EXPECT_GE(minY, 30);
     EXPECT_LT(maxY, 70) << "a 40-pixel character stays within its 40-pixel box";
+}
+
+// A press and its release both delivered between two frames, as a quick
+// click or a touchpad tap sends them: one frame reads the button down, the
+// next reads it up, so the game sees exactly one click.
+TEST_F(WindowDrawing, QuickClickReadsDownForExactlyOneFrame) {
+    for (const int button : {platform::kMouseLeft, platform::kMouseRight, platform::kMouseMiddle}) {
+        test::sendQuickClick(button);
+        EXPECT_EQ(backend_->mouseButtons(), button) << "button " << button << ", first read";
+        EXPECT_EQ(backend_->mouseButtons(), 0) << "button " << button << ", second read";
+        EXPECT_EQ(backend_->mouseButtons(), 0) << "button " << button << ", third read";
+    }
 }
 
 }  // namespace

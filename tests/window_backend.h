@@ -11,5 +11,9 @@ namespace test {
 std::unique_ptr<platform::Backend> makeWindowBackend();
 // Undoes what makeWindowBackend set up around the backend.
 void windowBackendDone();
+// Sends the open window a press and a release of `button` (kMouseLeft,
+// kMouseRight or kMouseMiddle) through the system's own queue, as a quick
+// click does, and lets the window handle them before returning.
+void sendQuickClick(int button);
 
 }  // namespace test

@@ -13,6 +13,7 @@
 #include <cwchar>
 #include <vector>
 
+#include "platform/button_latch.h"
 #include "platform/pacing.h"
 #include "platform/win32/wide.h"
 
@@ -60,7 +61,9 @@ public:
     void clear(Colour background) override;
     int processMessages() override;
 
-    int mouseButtons() override { return window_ != nullptr ? buttons_ : 0; }
+    int mouseButtons() override {
+        return window_ != nullptr ? readButtons(latch_, buttons_) : 0;
+    }
     void mousePosition(int& x, int& y) override;
 
     void addSheet(const Image& image, Colour key) override;
@@ -83,6 +86,14 @@ public:
 private:
     bool createWindow(const WindowSpec& spec);
     void enterQuitState();
+    void press(int button) {
+        buttons_ |= button;
+        notePress(latch_, button);
+    }
+    void release(int button) {
+        buttons_ &= ~button;
+        noteRelease(latch_, button);
+    }
     bool active() const;
     void pace();
     // The CPU must not touch the frame while GDI may still be drawing text on it.
@@ -109,6 +120,7 @@ private:
     bool gdiPending_ = false;  // GDI has drawn since the last GdiFlush
     bool quit_ = false;
     int buttons_ = 0;
+    ButtonLatch latch_;  // presses a frame has not read yet
     int lastX_ = 0, lastY_ = 0;
 
     Nanos started_ = 0;
@@ -277,6 +289,8 @@ void Win32Backend::enterQuitState() {
         window_ = nullptr;
         DestroyWindow(window);
     }
+    buttons_ = 0;
+    latch_ = ButtonLatch{};
 }
 
 LRESULT Win32Backend::handleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -291,12 +305,12 @@ LRESULT Win32Backend::handleMessage(HWND window, UINT message, WPARAM wParam, LP
         EndPaint(window, &paint);
         return 0;
     }
-    case WM_LBUTTONDOWN: buttons_ |= kMouseLeft; break;
-    case WM_LBUTTONUP: buttons_ &= ~kMouseLeft; break;
-    case WM_RBUTTONDOWN: buttons_ |= kMouseRight; break;
-    case WM_RBUTTONUP: buttons_ &= ~kMouseRight; break;
-    case WM_MBUTTONDOWN: buttons_ |= kMouseMiddle; break;
-    case WM_MBUTTONUP: buttons_ &= ~kMouseMiddle; break;
+    case WM_LBUTTONDOWN: press(kMouseLeft); break;
+    case WM_LBUTTONUP: release(kMouseLeft); break;
+    case WM_RBUTTONDOWN: press(kMouseRight); break;
+    case WM_RBUTTONUP: release(kMouseRight); break;
+    case WM_MBUTTONDOWN: press(kMouseMiddle); break;
+    case WM_MBUTTONUP: release(kMouseMiddle); break;
     case WM_XBUTTONDOWN:
         buttons_ |= GET_XBUTTON_WPARAM(wParam) == XBUTTON1 ? 8 : 16;
         break;

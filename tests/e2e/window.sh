@@ -109,12 +109,13 @@ xdotool windowmap --sync "$window" && xdotool windowfocus --sync "$window" ||
 sleep 0.5
 
 # A left click on the field opens the placement question, with a black
-# marker where the pointer was. Press and release in separate frames: a
-# frame-by-frame poll never sees a click that starts and ends between two.
+# marker where the pointer was. xdotool's click sends the press and the
+# release together, both between two frames, as a touchpad tap does: the
+# game must still see it.
 click_x=600
 click_y=480
 xdotool mousemove --window "$window" "$click_x" "$click_y" || fail "mousemove failed"
-xdotool mousedown 1 && sleep 0.1 && xdotool mouseup 1 || fail "click failed"
+xdotool click 1 || fail "click failed"
 until_drawn click after "$click_x" "$click_y"
 
 close_game_quietly "closing" "$window"
