@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/button_latch.h"
+
 // clang-format off
 EM_JS(int, webStart, (int width, int height), {
     return VantrelleWeb.start(width, height);
@@ -22,6 +24,10 @@ EM_JS(void, webClear, (int rgb), {
 });
 EM_JS(int, webMouseButtons, (), {
     return VantrelleWeb.mouse.buttons;
+});
+// Presses in the low byte, releases in the next, heard since the last call.
+EM_JS(int, webTakeButtonChanges, (), {
+    return VantrelleWeb.takeButtonChanges();
 });
 EM_JS(int, webMouseX, (), {
     return VantrelleWeb.mouse.x;
@@ -87,7 +93,12 @@ public:
     void clear(Colour background) override { webClear(static_cast<int>(background)); }
     int processMessages() override { return up_ ? 0 : -1; }
 
-    int mouseButtons() override { return webMouseButtons(); }
+    int mouseButtons() override {
+        const int changes = webTakeButtonChanges();
+        notePress(buttons_, changes & 0xff);
+        noteRelease(buttons_, (changes >> 8) & 0xff);
+        return readButtons(buttons_, webMouseButtons());
+    }
     void mousePosition(int& x, int& y) override {
         x = webMouseX();
         y = webMouseY();
@@ -153,6 +164,7 @@ public:
 
 private:
     bool up_ = false;
+    ButtonLatch buttons_;
     int sheets_ = 0;
     Font fonts_[kMaxFonts];
     int fontCount_ = 0;

@@ -16,6 +16,10 @@ const kCoverageThreshold = 128;
 const kPageMargin = 8;
 // A whole scale is kept while it fills this share of the room's area.
 const kWholeScaleShare = 2 / 3;
+// CSS pixels the touch buttons take beside the game (a column) or under it
+// (a row), with the gap; index.html sizes them to match.
+const kStripAside = 72 + kPageMargin;
+const kStripUnder = 56 + kPageMargin;
 
 // The smallest number of CSS pixels that is also a whole number of device
 // pixels (1 at ratio 1 or 2, 2 at 1.5, 8 at 2.625): positions on multiples of
@@ -32,13 +36,17 @@ var VantrelleWeb = {
   context: null,
   width: 0,
   height: 0,
-  mouse: {buttons: 0, x: 0, y: 0},
+  mouse: {buttons: 0, x: 0, y: 0, pressed: 0, released: 0},
+  // The button a one-finger tap presses, picked beside the game.
+  touchButton: 1,
   sheets: [],
   pending: [],
   glyphs: new Map(),
   glyphCanvas: null,
   glyphContext: null,
   ascents: new Map(),
+  // The touch buttons beside the game, on touch screens only.
+  strip: null,
   // Device pixels per game pixel, as fit() chose.
   scale: 1,
   framesShown: 0,
@@ -59,6 +67,7 @@ var VantrelleWeb = {
     this.width = width;
     this.height = height;
     this.listen(canvas);
+    this.showControls();
     this.fit();
     this.watchLayout();
     return 0;
@@ -81,20 +90,37 @@ var VantrelleWeb = {
   fit() {
     const ratio = window.devicePixelRatio || 1;
     const help = document.getElementById('how-to-play');
+    const strip = this.strip;
     const stage = this.canvas.parentElement;
     const viewWidth = document.documentElement.clientWidth;
     const viewHeight = document.documentElement.clientHeight;
+    // The line asking to turn the phone shows before the help is measured.
+    document.body.classList.toggle('portrait', viewHeight > viewWidth);
     const below = help ? help.offsetHeight + kPageMargin : 0;
-    const scale = this.scaleFor(Math.max(0, viewWidth - 2 * kPageMargin) * ratio,
-                                Math.max(0, viewHeight - below - 2 * kPageMargin) * ratio);
+    const roomWidth = Math.max(0, viewWidth - 2 * kPageMargin);
+    const roomHeight = Math.max(0, viewHeight - below - 2 * kPageMargin);
+    // The touch buttons go beside the game, or under it where that leaves
+    // the game larger (a phone held upright).
+    let aside = 0, under = 0;
+    if (strip) {
+      const sideScale = this.scaleFor(Math.max(0, roomWidth - kStripAside) * ratio,
+                                      roomHeight * ratio);
+      const underScale = this.scaleFor(roomWidth * ratio,
+                                       Math.max(0, roomHeight - kStripUnder) * ratio);
+      if (sideScale >= underScale) aside = kStripAside; else under = kStripUnder;
+      strip.classList.toggle('row', under > 0);
+    }
+    const scale = this.scaleFor(Math.max(0, roomWidth - aside) * ratio,
+                                Math.max(0, roomHeight - under) * ratio);
     const deviceWidth = Math.round(this.width * scale);
     const deviceHeight = Math.round(this.height * scale);
     // Centred, the help line under the game, on positions whole in CSS and
     // in device pixels alike.
     const step = wholeStep(ratio);
     const snap = (devicePixels) => Math.floor(Math.max(0, devicePixels) / ratio / step) * step;
-    const left = snap((viewWidth * ratio - deviceWidth) / 2);
-    const top = snap(((viewHeight - below) * ratio - deviceHeight) / 2);
+    const groupLeft = snap(((viewWidth - aside) * ratio - deviceWidth) / 2);
+    const left = groupLeft + aside;
+    const top = snap(((viewHeight - below - under) * ratio - deviceHeight) / 2);
     this.canvas.style.width = deviceWidth / ratio + 'px';
     this.canvas.style.height = deviceHeight / ratio + 'px';
     stage.style.left = left + 'px';
@@ -105,8 +131,70 @@ var VantrelleWeb = {
     const offBy = (value) => (Math.round(value * ratio) - value * ratio) / ratio;
     if (Math.abs(offBy(box.left)) > 1e-3) stage.style.left = left + offBy(box.left) + 'px';
     if (Math.abs(offBy(box.top)) > 1e-3) stage.style.top = top + offBy(box.top) + 'px';
-    if (help) help.style.top = top + deviceHeight / ratio + kPageMargin + 'px';
+    const bottom = top + deviceHeight / ratio + under;
+    if (strip) {
+      strip.style.left = (aside ? groupLeft : left + (deviceWidth / ratio - strip.offsetWidth) / 2) +
+                         'px';
+      strip.style.top = (aside ? top : top + deviceHeight / ratio + kPageMargin) + 'px';
+    }
+    if (help) help.style.top = bottom + kPageMargin + 'px';
     this.scale = scale;
+  },
+
+  // The touch buttons and their help where there is a touch screen, and a
+  // full-screen button where the browser can give the page the screen.
+  showControls() {
+    const touch = navigator.maxTouchPoints > 0;
+    document.body.classList.toggle('touch', touch);
+    document.body.classList.toggle('mouse', !touch || matchMedia('(any-pointer: fine)').matches);
+    const strip = document.getElementById('touch-buttons');
+    if (touch && strip) {
+      strip.hidden = false;
+      this.strip = strip;
+      const picks = strip.querySelectorAll('[data-pick]');
+      for (const button of strip.querySelectorAll('[data-pick], [data-click]')) {
+        // A touch on them makes no click or mouse event the game would see.
+        for (const type of ['touchstart', 'touchend']) {
+          button.addEventListener(type, (event) => event.cancelable && event.preventDefault(),
+                                  {passive: false});
+        }
+        button.addEventListener('pointerdown', (event) => {
+          event.preventDefault();
+          const bit = Number(button.dataset.pick || button.dataset.click);
+          if (button.dataset.click) {
+            // Leaving the result needs no place: it is a click at once.
+            this.press(bit);
+            this.release(bit);
+            return;
+          }
+          this.touchButton = bit;
+          for (const pick of picks) pick.setAttribute('aria-pressed', pick === button);
+        });
+        button.addEventListener('contextmenu', (event) => event.preventDefault());
+      }
+    }
+    const full = document.getElementById('full-screen');
+    if (full && document.fullscreenEnabled) {
+      full.hidden = false;
+      // On a phone held sideways every line under the game costs it height.
+      if (this.strip) this.strip.appendChild(full);
+      full.addEventListener('click', () => {
+        if (document.fullscreenElement) {
+          document.exitFullscreen().catch(() => {});
+          return;
+        }
+        document.documentElement.requestFullscreen({navigationUI: 'hide'}).then(() => {
+          // A phone may then hold the game sideways; where it will not, the
+          // line under the game still asks.
+          if (screen.orientation && screen.orientation.lock) {
+            screen.orientation.lock('landscape').catch(() => {});
+          }
+        }, () => {});
+      });
+      document.addEventListener('fullscreenchange', () => {
+        full.textContent = document.fullscreenElement ? 'Leave full screen' : 'Full screen';
+      });
+    }
   },
 
   // Every change of the room or of the ratio fits the game again: a resize,
@@ -136,32 +224,91 @@ var VantrelleWeb = {
   listen(canvas) {
     const mouse = this.mouse;
     const bitOf = (button) => (button === 0 ? 1 : button === 1 ? 4 : button === 2 ? 2 : 0);
-    const place = (event) => {
-      const box = canvas.getBoundingClientRect();
-      if (box.width <= 0 || box.height <= 0) return;
-      mouse.x = Math.floor((event.clientX - box.left) * this.width / box.width);
-      mouse.y = Math.floor((event.clientY - box.top) * this.height / box.height);
-    };
     canvas.addEventListener('mousedown', (event) => {
-      place(event);
-      mouse.buttons |= bitOf(event.button);
+      this.place(event);
+      this.press(bitOf(event.button));
       // No middle-button scrolling and no text selection over the game.
       event.preventDefault();
     });
     window.addEventListener('mouseup', (event) => {
-      place(event);
-      mouse.buttons &= ~bitOf(event.button);
+      this.place(event);
+      this.release(bitOf(event.button));
     });
     window.addEventListener('mousemove', (event) => {
-      place(event);
+      this.place(event);
       // A release the page never saw (over another window) ends the hold.
-      mouse.buttons &= event.buttons & 7;
+      this.release(mouse.buttons & ~event.buttons & 7);
     });
-    window.addEventListener('blur', () => {
-      mouse.buttons = 0;
-    });
+    window.addEventListener('blur', () => this.release(7));
     canvas.addEventListener('contextmenu', (event) => event.preventDefault());
     canvas.addEventListener('auxclick', (event) => event.preventDefault());
+    this.listenTouch(canvas);
+  },
+
+  place(point) {
+    const box = this.canvas.getBoundingClientRect();
+    if (box.width <= 0 || box.height <= 0) return;
+    this.mouse.x = Math.floor((point.clientX - box.left) * this.width / box.width);
+    this.mouse.y = Math.floor((point.clientY - box.top) * this.height / box.height);
+  },
+
+  // The game reads the buttons once a frame; backend.cpp takes the presses
+  // and releases heard since, so that one quicker than a frame still counts.
+  press(bits) {
+    this.mouse.buttons |= bits;
+    this.mouse.pressed |= bits;
+  },
+
+  release(bits) {
+    const held = this.mouse.buttons & bits;
+    this.mouse.buttons &= ~bits;
+    this.mouse.released |= held;
+  },
+
+  takeButtonChanges() {
+    const changes = this.mouse.pressed | (this.mouse.released << 8);
+    this.mouse.pressed = 0;
+    this.mouse.released = 0;
+    return changes;
+  },
+
+  // By touch: a tap is a click of the button picked beside the game (the
+  // left one unless another is picked), where the finger was lifted; a
+  // second finger makes it a right click where the first one touched, the
+  // way touch ports of mouse games do it. The click waits for the lift, or
+  // for the second finger, so a two-finger tap never strikes first.
+  listenTouch(canvas) {
+    let gesture = null;
+    const finger = (list, id) => Array.prototype.find.call(list, (t) => t.identifier === id);
+    const handle = (event) => {
+      // No zoom, scrolling, selection, callout or mouse events made up
+      // from the touch.
+      if (event.cancelable) event.preventDefault();
+      if (event.type === 'touchstart') {
+        if (!gesture) {
+          const first = event.changedTouches[0];
+          gesture = {id: first.identifier, button: 0};
+          this.place(first);
+        } else if (gesture.button === 0 && event.touches.length >= 2) {
+          gesture.button = 2;
+          this.press(2);
+        }
+        return;
+      }
+      if (!gesture) return;
+      const first = finger(event.touches, gesture.id) || finger(event.changedTouches, gesture.id);
+      if (first && gesture.button === 0) this.place(first);
+      if (event.type === 'touchmove' || event.touches.length > 0) return;
+      if (gesture.button === 0 && event.type === 'touchend') {
+        gesture.button = this.touchButton;
+        this.press(gesture.button);
+      }
+      this.release(gesture.button);
+      gesture = null;
+    };
+    for (const type of ['touchstart', 'touchmove', 'touchend', 'touchcancel']) {
+      canvas.addEventListener(type, handle, {passive: false});
+    }
   },
 
   // A hidden page gets no animation frames, so the game stands still there

@@ -23,16 +23,19 @@ class Failures {
   }
 }
 
-async function openGame(folder, failures, {persistent = null} = {}) {
+// contextOptions: Playwright's, for another screen (a phone's size, ratio
+// and touch); the default is the desktop viewport above.
+async function openGame(folder, failures, {persistent = null, contextOptions = null} = {}) {
   const server = await serve(folder);
   const options = {executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
                    args: ['--no-sandbox']};
   let browser = null, context;
   if (persistent) {
-    context = await chromium.launchPersistentContext(persistent, {...options, viewport: kViewport});
+    context = await chromium.launchPersistentContext(
+        persistent, {...options, ...(contextOptions || {viewport: kViewport})});
   } else {
     browser = await chromium.launch(options);
-    context = await browser.newContext({viewport: kViewport});
+    context = await browser.newContext(contextOptions || {viewport: kViewport});
   }
   const errors = [];
   const foreign = [];

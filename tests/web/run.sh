@@ -38,6 +38,7 @@ run() {
 run traces tests/web/compare_traces.sh "$native" "$out" "$root" 50
 run playthrough node tests/web/playthrough_test.js "$out" "$root"
 run window node tests/web/window_test.js "$out"
+run touch node tests/web/touch_test.js "$out" "$root"
 
 echo "web tests: ${#passed[@]} passed: ${passed[*]}"
 if [ ${#failed[@]} -gt 0 ]; then

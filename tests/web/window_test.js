@@ -46,8 +46,9 @@ function landing(image, box, ratio) {
 // How the game shows in a window of this size and ratio: device pixels per
 // game pixel across and down, whether it lies wholly inside the window, and
 // at a whole scale how many game pixels are not one block of one colour.
-async function showingAt(browser, url, width, height, ratio) {
-  const context = await browser.newContext({viewport: {width, height}, deviceScaleFactor: ratio});
+async function showingAt(browser, url, width, height, ratio, phone) {
+  const context = await browser.newContext({viewport: {width, height}, deviceScaleFactor: ratio,
+                                            isMobile: phone, hasTouch: phone});
   try {
     const page = await context.newPage();
     await page.goto(url);
@@ -93,19 +94,29 @@ async function main() {
   const browser = await chromium.launch({executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
                                          args: ['--no-sandbox']});
   try {
-    // [window width, height, device pixel ratio, device pixels per game
-    // pixel: a whole number, or null where the room asks for a smaller,
-    // fractional size and the game must only fit wholly inside it]
-    const cases = [[1000, 760, 1, 1], [1800, 1400, 1, 2], [1000, 760, 2, 2], [1400, 1000, 1.5, 2],
-                   [1000, 760, 3, 3], [700, 500, 1, null]];
-    for (const [width, height, ratio, expected] of cases) {
-      const got = await showingAt(browser, server.url, width, height, ratio);
-      const scaled = expected === null ? got.across < 1 && Math.abs(got.across - got.down) < 0.01
-                                       : got.across === expected && got.down === expected;
+    // [window width, height, device pixel ratio, a phone (touch, mobile
+    // viewport), device pixels per game pixel: a whole number, or the
+    // fractional size that fills the room where a whole one would leave
+    // more than a third of it empty, within a hundredth]
+    const cases = [[1000, 760, 1, false, 1], [1800, 1400, 1, false, 2], [1000, 760, 2, false, 2],
+                   [1400, 1000, 1.5, false, 2], [1000, 760, 3, false, 3], [1280, 720, 1, false, 1],
+                   // the width less the margins, 374 CSS pixels, over 800 (on the
+                   // phone the touch buttons go under the game)
+                   [390, 760, 1, false, 0.465], [390, 844, 3, true, 1.4],
+                   // the height less the help under the game and the margins, over
+                   // 600 (on the phone held sideways the buttons go beside it)
+                   [700, 500, 1, false, 0.72], [1000, 760, 1.5, false, 1.775],
+                   [844, 390, 3, true, 1.755]];
+    for (const [width, height, ratio, phone, expected] of cases) {
+      const got = await showingAt(browser, server.url, width, height, ratio, phone);
+      const scaled = Number.isInteger(expected)
+          ? got.across === expected && got.down === expected
+          : Math.abs(got.across - expected) < 0.01 && Math.abs(got.down - expected) < 0.01;
       failures.check(scaled && got.inside && got.blurred === 0,
-                     `${width} × ${height} at ratio ${ratio}: ${expected ?? 'under 1'} device ` +
-                     `pixels per game pixel, wholly inside the window (got ${got.across} × ` +
-                     `${got.down}, ${got.inside ? 'inside' : 'cut off'}, ${got.blurred} pixels blurred)`);
+                     `${width} × ${height} at ratio ${ratio}${phone ? ' (a phone)' : ''}: ${expected} ` +
+                     `device pixels per game pixel, wholly inside the window (got ` +
+                     `${got.across.toFixed(3)} × ${got.down.toFixed(3)}, ` +
+                     `${got.inside ? 'inside' : 'cut off'}, ${got.blurred} pixels blurred)`);
     }
   } finally {
     await browser.close();
