@@ -1,0 +1,159 @@
+'use strict';
+// What the page costs against the Linux game, measured in the same run: the
+// first frame after navigation, then 10 s of battle in both at once, the
+// page's main thread busy share (CDP TaskDuration) and frame intervals, and
+// the Linux game's CPU share (from /proc) watching a recording into battle on
+// a private X server. Prints figures; asserts nothing.
+// Usage: NODE_PATH=build-web/test-node/node_modules \
+//        node bench/page_cost.js WEB_BUILD_DIR LINUX_GAME [ROUNDS]
+const {spawn} = require('node:child_process');
+const fs = require('node:fs');
+const os = require('node:os');
+const path = require('node:path');
+const {chromium} = require('playwright-core');
+const {serve} = require('../tests/web/serve.js');
+
+const args = process.argv.slice(2);
+// --profile: also where the page's main thread spends the battle, by function.
+const profile = args.includes('--profile');
+const [folder, game, roundsArg] = args.filter((a) => a !== '--profile');
+const kSeconds = 10;
+const rounds = Number(roundsArg || 3);
+const root = path.resolve(__dirname, '..');
+
+function percentile(sorted, p) {
+  return sorted[Math.min(sorted.length - 1, Math.floor(sorted.length * p))];
+}
+
+function ticks(pid) {
+  const fields = fs.readFileSync(`/proc/${pid}/stat`, 'utf8').split(') ')[1].split(' ');
+  return Number(fields[11]) + Number(fields[12]);
+}
+
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+// A private X server for the Linux game.
+async function startXvfb() {
+  const display = ':' + (90 + Math.floor(Math.random() * 100));
+  const xvfb = spawn('Xvfb', [display, '-screen', '0', '1024x768x24', '-noreset', '-nolisten', 'tcp'],
+                     {stdio: 'ignore'});
+  await sleep(1000);
+  return {xvfb, display};
+}
+
+// The Linux game watching a recording that goes into the battle at once.
+function startLinuxGame(work, display) {
+  const recording = path.join(work, 'battle.rec');
+  if (!fs.existsSync(recording)) {
+    fs.symlinkSync(path.join(root, 'Media'), path.join(work, 'Media'));
+    fs.writeFileSync(recording, ['# vantrelle-recording 1 seed 7', '0 600 500 20', '2 600 500 3',
+                                 '0 280 285 10', '1 280 285 3', '0 280 285 3000', ''].join('\n'));
+  }
+  return spawn(path.resolve(game), ['--watch', recording],
+               {cwd: work, env: {...process.env, DISPLAY: display}, stdio: 'ignore'});
+}
+
+async function pageRound(browser, url, work, display) {
+  const context = await browser.newContext({viewport: {width: 1000, height: 760}});
+  const page = await context.newPage();
+  await page.goto(url);
+  await page.waitForFunction(() => window.VantrelleWeb && VantrelleWeb.firstFrameAt > 0, null,
+                             {timeout: 30000});
+  const firstFrame = await page.evaluate(() => VantrelleWeb.firstFrameAt);
+  const box = await page.locator('#game').boundingBox();
+  const frames = () => page.evaluate(() => VantrelleWeb.framesShown);
+  const waitFrames = async (n) => {
+    const until = (await frames()) + n;
+    await page.waitForFunction((m) => VantrelleWeb.framesShown >= m, until, {timeout: 60000});
+  };
+  const click = async (x, y, button) => {
+    await page.mouse.move(box.x + x, box.y + y);
+    await waitFrames(3);
+    await page.mouse.down({button});
+    await waitFrames(3);
+    await page.mouse.up({button});
+    await waitFrames(3);
+  };
+  await click(600, 500, 'right');
+  await click(280, 285, 'left');
+  // The Linux game starts its battle meanwhile (start-up and 36 frames).
+  const linux = startLinuxGame(work, display);
+  await sleep(3000);
+  const cdp = await context.newCDPSession(page);
+  await cdp.send('Performance.enable');
+  const metric = (set, name) => set.metrics.find((m) => m.name === name).value;
+  const before = await cdp.send('Performance.getMetrics');
+  if (profile) {
+    await cdp.send('Profiler.enable');
+    await cdp.send('Profiler.start');
+  }
+  const linuxBefore = ticks(linux.pid);
+  const started = Date.now();
+  const firstIndex = await page.evaluate(() => VantrelleWeb.frameTimes.length);
+  await sleep(kSeconds * 1000);
+  const after = await cdp.send('Performance.getMetrics');
+  const linuxAfter = ticks(linux.pid);
+  let top = [];
+  if (profile) {
+    const {profile: p} = await cdp.send('Profiler.stop');
+    const self = new Map();
+    const dt = new Map();
+    p.samples.forEach((id, i) => dt.set(id, (dt.get(id) || 0) + (p.timeDeltas[i] || 0)));
+    let total = 0;
+    for (const node of p.nodes) {
+      const name = `${node.callFrame.functionName || '(anonymous)'} ${path.basename(node.callFrame.url)}`;
+      const time = dt.get(node.id) || 0;
+      total += time;
+      self.set(name, (self.get(name) || 0) + time);
+    }
+    top = [...self.entries()].sort((a, b) => b[1] - a[1]).slice(0, 15)
+        .map(([name, time]) => `${(100 * time / total).toFixed(1)} % ${name}`);
+  }
+  const wall = (Date.now() - started) / 1000;
+  const times = await page.evaluate((i) => VantrelleWeb.frameTimes.slice(i), firstIndex);
+  const intervals = times.slice(1).map((t, i) => t - times[i]).sort((a, b) => a - b);
+  await context.close();
+  linux.kill();
+  const hz = 100;  // the kernel's clock ticks per second in /proc (USER_HZ)
+  return {
+    firstFrame,
+    page: 100 * (metric(after, 'TaskDuration') - metric(before, 'TaskDuration')) / wall,
+    thread: 100 * (metric(after, 'ThreadTime') - metric(before, 'ThreadTime')) / wall,
+    top,
+    linux: 100 * (linuxAfter - linuxBefore) / hz / wall,
+    p50: percentile(intervals, 0.5),
+    p99: percentile(intervals, 0.99),
+    frames: times.length,
+  };
+}
+
+async function main() {
+  const work = fs.mkdtempSync(path.join(os.tmpdir(), 'vantrelle-cost-'));
+  const server = await serve(folder);
+  const browser = await chromium.launch({executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
+                                         args: ['--no-sandbox']});
+  const {xvfb, display} = await startXvfb();
+  try {
+    console.log(`load average before: ${os.loadavg().map((l) => l.toFixed(1)).join(' ')}`);
+    for (let round = 1; round <= rounds; ++round) {
+      const r = await pageRound(browser, server.url, work, display);
+      console.log(`round ${round}: first frame ${r.firstFrame.toFixed(0)} ms; over ${kSeconds} s of ` +
+                  `battle: page main thread tasks ${r.page.toFixed(1)} % (CPU ${r.thread.toFixed(1)} %), ` +
+                  `Linux game ${r.linux.toFixed(1)} % (${(r.page / r.linux).toFixed(2)}x, CPU ` +
+                  `${(r.thread / r.linux).toFixed(2)}x); page frames ${r.frames}, interval p50 ` +
+                  `${r.p50.toFixed(2)} ms, p99 ${r.p99.toFixed(2)} ms`);
+      if (r.top.length) console.log('  ' + r.top.join('\n  '));
+    }
+    console.log(`load average after: ${os.loadavg().map((l) => l.toFixed(1)).join(' ')}`);
+  } finally {
+    xvfb.kill();
+    await browser.close();
+    await server.close();
+    fs.rmSync(work, {recursive: true, force: true});
+  }
+}
+
+main().catch((error) => {
+  console.error(`page_cost: ${error.stack || error}`);
+  process.exitCode = 1;
+});
