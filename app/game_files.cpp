@@ -53,3 +53,15 @@ bool makeFolders(const std::string& folder) {
     }
     return isFolder(folder);
 }
+
+std::string buildTreeAdvice(const std::string& executableFolder) {
+    const std::string install = "install it (README.md, \"Install\") to start it from anywhere";
+    if (executableFolder.empty()) return "start the game from the folder that holds Media/Graphic, or " + install;
+    const std::size_t slash = executableFolder.find_last_of('/');
+    const std::string sources = slash == 0 ? "/" : executableFolder.substr(0, slash);
+    if (slash == std::string::npos || !isFolder(sources + "/Media/Graphic")) {
+        return "start the game from the folder that holds Media/Graphic, or " + install;
+    }
+    return "start the game from " + sources + " (cd " + sources + " && ./" +
+           executableFolder.substr(slash + 1) + "/vantrelle), or " + install;
+}
