@@ -78,7 +78,7 @@ no_japanese="vantrelle: no installed font draws Japanese, so the game's texts wi
 build_folder=$(dirname "$game")
 sources=$(dirname "$build_folder")
 if [ -d "$sources/Media/Graphic" ]; then
-    start_from="start the game from $sources (cd $sources && ./$(basename "$build_folder")/vantrelle)"
+    start_from="start the game from $sources (cd $(shell_word "$sources") && ./$(shell_word "$(basename "$build_folder")/vantrelle"))"
 else
     start_from="start the game from the folder that holds Media/Graphic"
 fi

@@ -34,7 +34,7 @@ build_folder=$(dirname "$game")
 sources=$(dirname "$build_folder")
 install_hint='install it (README.md, "Install") to start it from anywhere'
 if [ -d "$sources/Media/Graphic" ]; then
-    start_from="start the game from $sources (cd $sources && ./$(basename "$build_folder")/vantrelle), or $install_hint"
+    start_from="start the game from $sources (cd $(shell_word "$sources") && ./$(shell_word "$(basename "$build_folder")/vantrelle")), or $install_hint"
 else
     start_from="start the game from the folder that holds Media/Graphic, or $install_hint"
 fi
