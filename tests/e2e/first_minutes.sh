@@ -84,9 +84,9 @@ windowed "XDG_DATA_HOME is a file" "$e2e_work/empty" "$prefix/bin/vantrelle" \
     XDG_DATA_HOME="$e2e_work/a file" HOME="$e2e_work/empty"
 [ "$(cat "$e2e_work/a file")" = scores ] || fail "XDG_DATA_HOME is a file: the file changed"
 [ -z "$(ls -A "$e2e_work/empty")" ] || fail "XDG_DATA_HOME is a file: wrote $(ls -A "$e2e_work/empty")"
-windowed "no home folder" "$e2e_work/empty" "$prefix/bin/vantrelle" \
-    "vantrelle: cannot make the folder for the high scores, /proc/vantrelle/.local/share/vantrelle: No such file or directory, $no_scores; point HOME at a folder you can write to" \
-    -u XDG_DATA_HOME HOME=/proc/vantrelle
+windowed "HOME is a file" "$e2e_work/empty" "$prefix/bin/vantrelle" \
+    "vantrelle: cannot make the folder for the high scores, $e2e_work/a file/.local/share/vantrelle: Not a directory, $no_scores; point HOME at a folder you can write to" \
+    -u XDG_DATA_HOME HOME="$e2e_work/a file"
 
 # No display the game can use: it names the one it tried and the variables.
 at_once "Wayland only" 255 "$e2e_work/elsewhere" \
