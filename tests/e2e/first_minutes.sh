@@ -18,13 +18,15 @@ cmake --install "$(dirname "$game")" --prefix "$prefix" >"$e2e_work/install.log"
 # A folder with the pictures, for the build tree's game.
 mkdir "$e2e_work/with pictures"
 ln -s "$source_dir/Media" "$e2e_work/with pictures/Media"
-# A font configuration with Latin faces only.
-latin=$(dirname "$(fc-list -f '%{file}\n' :lang=en | grep -v -i -e ipa -e cjk | head -n 1)")
-[ -d "$latin" ] || fail "no Latin font to test with"
+# A font configuration with one Latin face only.
+latin=$(fc-list -f '%{file}\n' :lang=en | grep -vi -e ipa -e cjk -e japanese | grep -i -e '\.ttf$' -e '\.otf$' | head -n 1)
+[ -f "$latin" ] || fail "no Latin font to test with"
+mkdir "$e2e_work/latin"
+cp "$latin" "$e2e_work/latin/"
 cat >"$e2e_work/latin.conf" <<CONF
 <?xml version="1.0"?>
 <!DOCTYPE fontconfig SYSTEM "fonts.dtd">
-<fontconfig><dir>$latin</dir><cachedir>$e2e_work/fc-cache</cachedir></fontconfig>
+<fontconfig><dir>$e2e_work/latin</dir><cachedir>$e2e_work/fc-cache</cachedir></fontconfig>
 CONF
 echo "scores" >"$e2e_work/a file"
 mkdir "$e2e_work/elsewhere" "$e2e_work/empty" "$e2e_work/no wayland"
