@@ -9,7 +9,7 @@ source_dir=$(realpath -e "$2")
 fail() { echo "zip_licences: FAIL: $*" >&2; exit 1; }
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-unzip -q "$zip" -d "$work" || fail "cannot unzip $zip"
+/usr/bin/python3 -m zipfile -e "$zip" "$work" || fail "cannot unzip $zip"
 [ -f "$work/vantrelle/fonts/ipag.ttf" ] || fail "no fonts/ipag.ttf in the zip"
 # file IN_ZIP SOURCE: the zip's file is SOURCE with CRLF line ends.
 same_with_crlf() {
