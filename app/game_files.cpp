@@ -15,6 +15,21 @@ bool isFolder(const std::string& path) {
 
 bool usable(const char* path) { return path != nullptr && path[0] == '/'; }
 
+// As a shell reads it back: quoted when it holds more than plain characters,
+// so the command the advice shows can be pasted as it is.
+std::string shellWord(const std::string& text) {
+    bool plain = !text.empty();
+    for (const char c : text) {
+        const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                        (c >= '0' && c <= '9') || c == '/' || c == '.' || c == '_' || c == '-';
+        plain = plain && ok;
+    }
+    if (plain) return text;
+    std::string quoted = "'";
+    for (const char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
 }  // namespace
 
 GameFiles locateGameFiles(const std::string& executableFolder, const char* dataFromBin,
@@ -52,4 +67,16 @@ bool makeFolders(const std::string& folder) {
         if (slash == std::string::npos) break;
     }
     return isFolder(folder);
+}
+
+std::string buildTreeAdvice(const std::string& executableFolder) {
+    const std::string install = "install it (README.md, \"Install\") to start it from anywhere";
+    if (executableFolder.empty()) return "start the game from the folder that holds Media/Graphic, or " + install;
+    const std::size_t slash = executableFolder.find_last_of('/');
+    const std::string sources = slash == 0 ? "/" : executableFolder.substr(0, slash);
+    if (slash == std::string::npos || !isFolder(sources + "/Media/Graphic")) {
+        return "start the game from the folder that holds Media/Graphic, or " + install;
+    }
+    return "start the game from " + sources + " (cd " + shellWord(sources) + " && ./" +
+           shellWord(executableFolder.substr(slash + 1) + "/vantrelle") + "), or " + install;
 }

@@ -23,3 +23,8 @@ GameFiles locateGameFiles(const std::string& executableFolder, const char* dataF
 // Makes `folder` and any missing parents (new ones private to the user).
 // True when it is a folder afterwards.
 bool makeFolders(const std::string& folder);
+
+// What the build tree's game, started elsewhere, tells the player to do when
+// its pictures are not in the working folder: the folder to start from when
+// the executable sits in a build folder of the sources, and how to install.
+std::string buildTreeAdvice(const std::string& executableFolder);

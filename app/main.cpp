@@ -33,16 +33,29 @@ const char* homeFolder() {
 
 // The installed game reads its own pictures and keeps the player's scores
 // in the player's data folder; the build tree's keeps to the working folder.
+// Each message says what to do about it, on one line.
 void placeGameFiles() {
-    const GameFiles files = locateGameFiles(platform::executableFolder(), VANTRELLE_DATA_FROM_BIN,
-                                            std::getenv("XDG_DATA_HOME"), homeFolder());
-    if (!files.installed) return;
+    const char* xdgDataHome = std::getenv("XDG_DATA_HOME");
+    const std::string executableFolder = platform::executableFolder();
+    const GameFiles files = locateGameFiles(executableFolder, VANTRELLE_DATA_FROM_BIN,
+                                            xdgDataHome, homeFolder());
+    if (!files.installed) {
+        setMissingPicturesAdvice(buildTreeAdvice(executableFolder).c_str());
+        return;
+    }
     setSpriteFolder(files.mediaFolder.c_str());
+    const char* lost = "the high scores will not be kept this session";
     if (files.scoreFolder.empty()) {
-        std::fprintf(stderr, "vantrelle: no home folder to keep the high scores in\n");
+        std::fprintf(stderr, "vantrelle: no home folder to keep the high scores in, so %s; "
+                     "set HOME or XDG_DATA_HOME to a folder of yours\n", lost);
     } else if (!makeFolders(files.scoreFolder)) {
-        std::fprintf(stderr, "vantrelle: cannot make the folder for the high scores, %s: %s\n",
-                     files.scoreFolder.c_str(), std::strerror(errno));
+        const bool fromXdg = xdgDataHome != nullptr && xdgDataHome[0] == '/';
+        std::fprintf(stderr, "vantrelle: cannot make the folder for the high scores, %s: %s, "
+                     "so %s; point %s at a folder you can write to\n",
+                     files.scoreFolder.c_str(), std::strerror(errno), lost,
+                     fromXdg ? "XDG_DATA_HOME" : "HOME");
+        setScoreFilePath("");
+        return;
     }
     setScoreFilePath(files.scoreFile.c_str());
 }

@@ -5,7 +5,7 @@
 // the Linux game's CPU share (from /proc) watching a recording into battle on
 // a private X server. Prints figures; asserts nothing.
 // Usage: NODE_PATH=build-web/test-node/node_modules \
-//        node bench/page_cost.js WEB_BUILD_DIR LINUX_GAME [ROUNDS]
+//        node bench/page_cost.js build-web/site LINUX_GAME [ROUNDS]
 const {spawn} = require('node:child_process');
 const fs = require('node:fs');
 const os = require('node:os');

@@ -1,13 +1,19 @@
 # The Debian package, made by tools/make_deb.sh: Debian's layout on top of the
 # install rules, then `cpack -G DEB`.
 if(VANTRELLE_DEBIAN)
+  # A package names a real maintainer; there is no default to invent.
+  if(NOT VANTRELLE_MAINTAINER MATCHES "^[^<>]+ <[^<>@ ]+@[^<>@ ]+>$")
+    message(FATAL_ERROR "The package needs its maintainer: set VANTRELLE_MAINTAINER to "
+            "'Name <address>' (now '${VANTRELLE_MAINTAINER}'), see README.md")
+  endif()
+  configure_file(data/changelog.in changelog @ONLY)
   # Policy: compressed manual pages, a changelog and a copyright notice.
   set(doc ${CMAKE_INSTALL_DATADIR}/doc/vantrelle)
   add_custom_command(
     OUTPUT vantrelle.6.gz changelog.gz
     COMMAND gzip -9n -c vantrelle.6 > vantrelle.6.gz
-    COMMAND gzip -9n -c ${CMAKE_SOURCE_DIR}/data/changelog > changelog.gz
-    DEPENDS ${CMAKE_BINARY_DIR}/vantrelle.6 ${CMAKE_SOURCE_DIR}/data/changelog
+    COMMAND gzip -9n -c changelog > changelog.gz
+    DEPENDS ${CMAKE_BINARY_DIR}/vantrelle.6 ${CMAKE_BINARY_DIR}/changelog
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
   add_custom_target(debian_docs ALL DEPENDS vantrelle.6.gz changelog.gz)
   install(FILES ${CMAKE_BINARY_DIR}/vantrelle.6.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
@@ -16,8 +22,11 @@ endif()
 
 set(CPACK_PACKAGE_NAME vantrelle)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_PACKAGE_VENDOR "Vantrelle developers")
-set(CPACK_PACKAGE_CONTACT "Vantrelle developers <vantrelle@example.org>")
+set(CPACK_PACKAGE_VENDOR "the Vantrelle developers")
+set(CPACK_PACKAGE_CONTACT "${VANTRELLE_MAINTAINER}")
+if(VANTRELLE_HOMEPAGE)
+  set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${VANTRELLE_HOMEPAGE}")
+endif()
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "small defence game played with the mouse alone")
 set(CPACK_PACKAGE_DESCRIPTION "With a budget of 5000, put towers and traps on the field,
 then hold it for thirty seconds while enemies walk in from the left: the

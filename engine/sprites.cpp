@@ -12,6 +12,7 @@ constexpr const char* kGraphics = "Media/Graphic/";
 constexpr int kPictureFiles = 9;
 constexpr int kMaxPath = 4096;
 char spriteFolder[kMaxPath] = {};
+std::string missingAdvice;
 
 const char* graphicsFolder() { return spriteFolder[0] != '\0' ? spriteFolder : kGraphics; }
 
@@ -48,7 +49,8 @@ void reportMissing() {
     // The full path: "Media/Graphic/" alone does not say which folder.
     const std::string folder = platform::fullFolderPath(graphicsFolder());
     if (missingCount == kPictureFiles) {
-        std::fprintf(stderr, "vantrelle: the pictures were not found in %s\n", folder.c_str());
+        std::fprintf(stderr, "vantrelle: the pictures were not found in %s%s%s\n", folder.c_str(),
+                     missingAdvice.empty() ? "" : "; ", missingAdvice.c_str());
     } else {
         std::fprintf(stderr, "vantrelle: pictures not found in %s: %s\n", folder.c_str(),
                      missingPictures.c_str());
@@ -59,6 +61,8 @@ void reportMissing() {
 void setSpriteFolder(const char* folder) {
     std::snprintf(spriteFolder, sizeof spriteFolder, "%s", folder);
 }
+
+void setMissingPicturesAdvice(const char* advice) { missingAdvice = advice; }
 
 void loadSprites() {
     missingPictures.clear();

@@ -23,6 +23,10 @@ extern SpriteBank spriteBank;
 // another folder (ending in '/') is named first.
 void setSpriteFolder(const char* folder);
 
+// What to do when none of the pictures is found, added to the line that says
+// so (a copy is kept).
+void setMissingPicturesAdvice(const char* advice);
+
 // Fills the image handles; a picture that fails to load stays -1 and is
 // simply not drawn. Missing files are named once on standard error.
 void loadSprites();

@@ -1,13 +1,32 @@
 // The SDL2 backend's text: fonts found through fontconfig, glyphs rendered
 // once into a cache of white textures and tinted when drawn.
+#include <cstdio>
+
 #include "platform/font_lookup.h"
 #include "platform/sdl_internal.h"
 
 namespace platform {
+namespace {
+
+// Without a face that draws Japanese every text is boxes or blanks; say so
+// once, with the package that brings the font.
+bool toldNoJapanese = false;
+
+void tellNoJapanese() {
+    if (toldNoJapanese) return;
+    toldNoJapanese = true;
+    std::fprintf(stderr, "vantrelle: no installed font draws Japanese, so the game's texts "
+                         "will not show; install the IPAGothic font (Debian: apt-get install "
+                         "fonts-ipafont-gothic)\n");
+}
+
+}  // namespace
 
 TTF_Font* SdlBackend::openFont(const char* face, int size, int thickness) {
     FontFile file;
-    if (!findFontFile(face, thickness, file)) return nullptr;
+    const bool found = findFontFile(face, thickness, file);
+    if (!found || !file.drawsJapanese) tellNoJapanese();
+    if (!found) return nullptr;
     TTF_Font* font = openFontAtHeight(file, size);
     if (font == nullptr) return nullptr;
     TTF_SetFontStyle(font, thickness >= 6 ? TTF_STYLE_BOLD : TTF_STYLE_NORMAL);

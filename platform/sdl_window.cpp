@@ -30,7 +30,7 @@ void sleepUntil(Nanos deadline) {
 void discardLog(void*, int, SDL_LogPriority, const char*) {}
 
 // Why the last open() failed, for the one line the game prints.
-char startFailure[256] = "";
+char startFailure[512] = "";
 
 bool failToStart(const char* why, const char* detail = nullptr) {
     std::snprintf(startFailure, sizeof startFailure, "%s%s%s", why,
@@ -81,26 +81,39 @@ bool SdlBackend::open(const WindowSpec& window) {
     // there is no display; a game nobody can see must fail to start.
     const char* driver = SDL_getenv("SDL_VIDEODRIVER");
     const bool driverNamed = driver != nullptr && driver[0] != '\0';
-    if (!driverNamed) {
+    // The display tried, named with the variable it came from, and what to do
+    // when it does not open.
+    char tried[160];
+    const char* advice = "";
+    if (driverNamed) {
+        std::snprintf(tried, sizeof tried, "cannot start the video driver '%.64s' (SDL_VIDEODRIVER)",
+                      driver);
+        advice = "unset SDL_VIDEODRIVER to use the display in DISPLAY or WAYLAND_DISPLAY";
+    } else {
         // Only the system the environment names is tried: a wayland attempt
         // after a dead X display would print its complaint to stderr.
         const char* x11 = SDL_getenv("DISPLAY");
         const char* wayland = SDL_getenv("WAYLAND_DISPLAY");
         if (x11 != nullptr && x11[0] != '\0') {
             SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+            std::snprintf(tried, sizeof tried, "cannot open the X display %.64s (DISPLAY)", x11);
+            advice = "check that DISPLAY names a running X server you may use";
         } else if (wayland != nullptr && wayland[0] != '\0') {
             SDL_SetHint(SDL_HINT_VIDEODRIVER, "wayland");
+            std::snprintf(tried, sizeof tried,
+                          "cannot open the Wayland display %.64s (WAYLAND_DISPLAY; DISPLAY is "
+                          "not set)", wayland);
+            advice = "set DISPLAY to an X server, such as the desktop's Xwayland, and start "
+                     "it again";
         } else {
             return failToStart("no display to open a window on (DISPLAY and WAYLAND_DISPLAY "
-                               "are not set)");
+                               "are not set); start it from a desktop session or set DISPLAY");
         }
     }
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-        const char* display = SDL_getenv("DISPLAY");
-        char why[128];
-        std::snprintf(why, sizeof why, "cannot open the display %s",
-                      display != nullptr && !driverNamed ? display : "");
-        return failToStart(why, SDL_GetError());
+        char why[384];
+        std::snprintf(why, sizeof why, "%s: %.96s; %s", tried, SDL_GetError(), advice);
+        return failToStart(why);
     }
     sdlUp_ = true;
     const char* current = SDL_GetCurrentVideoDriver();

@@ -27,6 +27,25 @@ TEST(GameFiles, BuildTreeKeepsToTheWorkingFolder) {
     EXPECT_EQ(files.scoreFolder, "");
 }
 
+// Started from another folder, the build tree's game names the folder to
+// start from when its build folder sits in the sources; otherwise it says
+// what that folder holds.
+TEST(GameFiles, BuildTreeAdviceNamesTheSourcesWhenItCan) {
+    ScratchFolder scratch;
+    const std::string sources = scratch.path() + "/my sources";
+    fs::create_directories(sources + "/Media/Graphic");
+    fs::create_directories(sources + "/build-x");
+    fs::create_directories(scratch.path() + "/lone/build");
+    const std::string install = ", or install it (README.md, \"Install\") to start it from anywhere";
+    const std::string generic = "start the game from the folder that holds Media/Graphic" + install;
+    EXPECT_EQ(buildTreeAdvice(sources + "/build-x"),
+              "start the game from " + sources + " (cd '" + sources + "' && ./build-x/vantrelle)" +
+                  install);
+    EXPECT_EQ(buildTreeAdvice(scratch.path() + "/lone/build"), generic);
+    EXPECT_EQ(buildTreeAdvice(""), generic);
+    EXPECT_EQ(buildTreeAdvice("build"), generic);
+}
+
 TEST(GameFiles, InstalledScoresFollowXdgDataHomeThenHome) {
     ScratchFolder scratch;
     const std::string prefix = scratch.path() + "/a prefix";

@@ -1,8 +1,12 @@
 #!/usr/bin/env bash
-# Builds the browser version into build-web/: index.html and its files (a
-# static page any file server can host), and vantrelle-replay.js for node.
+# Builds the browser version into build-web/: site/ holds the page and only
+# what is published with it (a static page any file server can host, with
+# the licences), vantrelle-replay.js is the replay tool for node, and src/,
+# obj/ and apt/ hold the sources and objects.
 # Installs what is missing with apt-get (as root or through sudo); zlib and
-# libpng come from Debian's source packages and are built here with emcc.
+# libpng come from Debian's source packages, fetched through a private apt
+# state in build-web/apt (the system's apt sources are left alone), and are
+# built here with emcc.
 # Usage: tools/build-web.sh [BUILD_DIR]   (default: build-web)
 # VANTRELLE_WERROR=ON in the environment makes warnings stop the build.
 set -euo pipefail
@@ -34,19 +38,22 @@ src="$out/src"
 mkdir -p "$src"
 unpacked() { find "$src" -maxdepth 1 -type d -name "$1" | head -n 1; }
 if [ -z "$(unpacked 'zlib-*')" ] || [ -z "$(unpacked 'libpng-*')" ]; then
-    list=/etc/apt/sources.list.d/vantrelle-deb-src.sources
-    if [ ! -f "$list" ]; then
-        echo "build-web: adding Debian's source package index to apt"
-        # The main archive only: security updates of these two keep the
-        # same .orig tarballs.
-        printf '%s\n' 'Types: deb-src' 'URIs: http://deb.debian.org/debian' \
-            "Suites: $(. /etc/os-release && echo "$VERSION_CODENAME")" 'Components: main' \
-            'Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg' |
-            "${as_root[@]}" tee "$list" >/dev/null
-        "${as_root[@]}" apt-get update -qq
-    fi
+    # A private apt state in the build folder: the system's sources and
+    # indexes stay as they are, and no root is needed. The main archive
+    # only: security updates of these two keep the same .orig tarballs.
+    apt_dir="$out/apt"
+    mkdir -p "$apt_dir/lists/partial" "$apt_dir/cache/archives/partial"
+    echo "deb-src [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg]" \
+         "http://deb.debian.org/debian $(. /etc/os-release && echo "$VERSION_CODENAME") main" \
+         >"$apt_dir/sources.list"
+    apt_private=(-o "Dir::Etc::SourceList=$apt_dir/sources.list" -o Dir::Etc::SourceParts=/nonexistent
+                 -o "Dir::State::Lists=$apt_dir/lists" -o "Dir::Cache=$apt_dir/cache"
+                 -o Debug::NoLocking=1)
+    echo "build-web: fetching Debian's zlib and libpng sources"
+    apt-get "${apt_private[@]}" update -qq
     # The .orig tarballs arrive even when a signature check of the .dsc fails.
-    (cd "$src" && apt-get source --download-only zlib libpng1.6 >/dev/null 2>&1 || true)
+    (cd "$src" && apt-get "${apt_private[@]}" source --download-only zlib libpng1.6 \
+        >/dev/null 2>&1 || true)
     for tarball in "$src"/zlib_*.orig.tar.* "$src"/libpng1.6_*.orig.tar.*; do
         [ -f "$tarball" ] || { echo "build-web: FAIL: no source tarball for $tarball" >&2; exit 1; }
         tar -xf "$tarball" -C "$src"
@@ -58,16 +65,23 @@ png_dir=$(unpacked 'libpng-*')
 # ---- The font, cut to the characters the game draws ---------------------
 # Every printable ASCII character (the read-outs and numbers) and every
 # other character in the game's sources (its Japanese texts).
-mkdir -p "$out"
+site="$out/site"
+mkdir -p "$site"
 {
     printf '%s' ' !"#$%&'"'"'()*+,-./0123456789:;<=>?@ABCDEFGHIJKLMNOPQRSTUVWXYZ[\]^_`abcdefghijklmnopqrstuvwxyz{|}~'
     cat app/*.cpp engine/*.cpp play/*.cpp scores/*.cpp | grep -oP '[^\x00-\x7f]' | sort -u | tr -d '\n'
 } >"$out/font-characters.txt"
 font=/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf
-if [ ! -f "$out/gothic.woff2" ] || [ "$out/font-characters.txt" -nt "$out/gothic.woff2" ]; then
-    /usr/bin/python3 -m fontTools.subset "$font" --text-file="$out/font-characters.txt" \
-        --flavor=woff2 --layout-features='' --name-IDs='' --output-file="$out/gothic.woff2"
+subset="$site/vantrelle-gothic.woff2"
+if [ ! -f "$subset" ] || [ "$out/font-characters.txt" -nt "$subset" ] ||
+   [ tools/web_font.py -nt "$subset" ]; then
+    /usr/bin/python3 tools/web_font.py "$font" "$out/font-characters.txt" "$subset"
 fi
+# The licences beside what they cover: the game's, and the font's beside its
+# subset, with how to put the original font in its place.
+cp LICENSE "$site/LICENSE.txt"
+cp data/IPA_Font_License.txt "$site/IPA_Font_License.txt"
+cp web/vantrelle-gothic.txt "$site/vantrelle-gothic.txt"
 
 # ---- The page and the replay tool ---------------------------------------
 # emscripten's optimiser needs Debian's node modules at -O2.
@@ -76,8 +90,14 @@ emcmake cmake -S web -B "$out/obj" -DCMAKE_BUILD_TYPE=Release \
     -DZLIB_SOURCE="$zlib_dir" -DPNG_SOURCE="$png_dir" \
     -DVANTRELLE_WERROR="${VANTRELLE_WERROR:-OFF}" >/dev/null
 cmake --build "$out/obj" -j2
-for f in vantrelle.js vantrelle.wasm vantrelle.data vantrelle-replay.js vantrelle-replay.wasm; do
+for f in vantrelle.js vantrelle.wasm vantrelle.data; do
+    cp "$out/obj/$f" "$site/$f"
+done
+cp web/index.html "$site/index.html"
+for f in vantrelle-replay.js vantrelle-replay.wasm; do
     cp "$out/obj/$f" "$out/$f"
 done
-cp web/index.html "$out/index.html"
-echo "build-web: page in $out (serve it with: python3 -m http.server --bind 127.0.0.1 -d $out)"
+# What earlier builds left beside the page, when it lived in this folder.
+rm -f "$out/index.html" "$out/vantrelle.js" "$out/vantrelle.wasm" "$out/vantrelle.data" \
+      "$out/gothic.woff2"
+echo "build-web: page in $site (serve it with: python3 -m http.server --bind 127.0.0.1 -d $site)"

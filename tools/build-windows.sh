@@ -16,14 +16,16 @@ cmake -S . -B "$out" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
     -DCMAKE_BUILD_TYPE=Release -DVANTRELLE_TESTS="$tests" >/dev/null
 cmake --build "$out" -j2
 
-# The folder a player unzips: the game, its pictures, the font and its licence.
+# The folder a player unzips: the game, its pictures, the font, the licences.
 stage="$out/package/vantrelle"
 rm -rf "$out/package" "$out/vantrelle-windows.zip"
 mkdir -p "$stage/Media" "$stage/fonts"
 cp "$out/vantrelle.exe" "$stage/"
 cp -r Media/Graphic "$stage/Media/"
 cp /usr/share/fonts/opentype/ipafont-gothic/ipag.ttf "$stage/fonts/"
-cp /usr/share/doc/fonts-ipafont-gothic/copyright "$stage/fonts/IPA_Font_License.txt"
+# The licences as Windows editors show them: CRLF line ends.
+sed 's/$/\r/' data/IPA_Font_License.txt >"$stage/fonts/IPA_Font_License.txt"
+sed 's/$/\r/' LICENSE >"$stage/LICENSE.txt"
 sed 's/$/\r/' tools/windows-readme.txt >"$stage/README.txt"
 # Fixed dates and order, so the same sources give the same zip.
 find "$stage" -exec touch -h -d '2000-01-01 00:00:00 UTC' {} +

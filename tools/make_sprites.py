@@ -2,7 +2,8 @@
 """Rebuilds the nine pictures of Media/Graphic from code.
 
 Run from the repository root:  /usr/bin/python3 tools/make_sprites.py
-It also draws the desktop icon, 64 x 64 and 256 x 256, into data/icons.
+It also draws the desktop icon into data/icons: PNGs at 16, 24, 32, 48, 64,
+128 and 256 pixels and a scalable SVG of the same pixels.
 Needs Pillow (Debian: python3-pil) and the IPAGothic font (fonts-ipafont-gothic).
 
 The output is byte-for-byte the same on every run: all noise comes from
@@ -1034,7 +1035,7 @@ def make_select(towers, traps, ground_img):
 
 
 # ---------------------------------------------------------------- desktop icon
-ICON_SIZES = (64, 256)
+ICON_SIZES = (16, 24, 32, 48, 64, 128, 256)
 
 
 def make_icon(ground):
@@ -1060,13 +1061,51 @@ def make_icon(ground):
     return icon
 
 
+def icon_at(icon, size):
+    """Whole multiples keep every pixel a crisp block; below 64 the pixels
+    are averaged down (BOX for whole fractions, LANCZOS otherwise), as a
+    nearest pick would drop the tower's outline."""
+    if size >= 64:
+        return icon.resize((size, size), Image.NEAREST)
+    resample = Image.BOX if 64 % size == 0 else Image.LANCZOS
+    return icon.resize((size, size), resample)
+
+
+def icon_svg(icon):
+    """The 64 x 64 icon as one rectangle per run of equal pixels in a row:
+    scalable, and at any size the same picture the PNGs show."""
+    w, h = icon.size
+    px = icon.load()
+    rects = []
+    for y in range(h):
+        x = 0
+        while x < w:
+            colour = px[x, y]
+            end = x + 1
+            while end < w and px[end, y] == colour:
+                end += 1
+            r, g, b, a = colour
+            if a:
+                opacity = "" if a == 255 else ' fill-opacity="%.3f"' % (a / 255)
+                rects.append('<rect x="%d" y="%d" width="%d" height="1" fill="#%02x%02x%02x"%s/>'
+                             % (x, y, end - x, r, g, b, opacity))
+            x = end
+    return ('<?xml version="1.0" encoding="UTF-8"?>\n'
+            '<svg xmlns="http://www.w3.org/2000/svg" width="%d" height="%d" viewBox="0 0 %d %d"'
+            ' shape-rendering="crispEdges">\n%s\n</svg>\n' % (w, h, w, h, "\n".join(rects)))
+
+
 def save_icon(icon, folder):
     for size in ICON_SIZES:
         path = os.path.join(folder, "%dx%d" % (size, size), "vantrelle.png")
         os.makedirs(os.path.dirname(path), exist_ok=True)
-        img = icon.resize((size, size), Image.NEAREST)
+        img = icon_at(icon, size)
         img.info = {}
         img.save(path, format="PNG", optimize=False, compress_level=9)
+    path = os.path.join(folder, "scalable", "vantrelle.svg")
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "w", encoding="utf-8", newline="\n") as f:
+        f.write(icon_svg(icon))
 
 
 # ---------------------------------------------------------------- output

@@ -544,7 +544,7 @@ var VantrelleWeb = {
   // Asked for at once, in step with the module's own files; the game starts
   // only once it is there, so its first frame already has the right letters.
   const fontLoaded = typeof FontFace === 'undefined' ? null :
-      new FontFace(kFontFamily, 'url(gothic.woff2)').load().then(
+      new FontFace(kFontFamily, 'url(vantrelle-gothic.woff2)').load().then(
           (face) => document.fonts.add(face),
           (error) => console.warn('Vantrelle: the game font did not load', error));
   Module['preRun'].push(() => {

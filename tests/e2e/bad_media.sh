@@ -1,7 +1,9 @@
 #!/bin/bash
 # The game on damaged ground: pictures missing, truncated, hostile or of the
 # wrong size, and fonts without Japanese or none at all. It must still run,
-# draw what it can, take clicks, say nothing and end with status 0.
+# draw what it can, take clicks, say only which pictures it missed and that
+# no font draws Japanese (with the package that brings one), and end with
+# status 0.
 # Usage: bad_media.sh GAME REPLAY SOURCE_DIR
 set -u
 game=$(realpath -e "$1" 2>/dev/null) || { echo "$(basename "$0" .sh): FAIL: no game binary at $1" >&2; exit 1; }
@@ -40,7 +42,8 @@ PY
 }
 
 # One run: start in $1 with fonts from $2, click, see the marker, close; the
-# only word on stderr is the line matching $3 about missing pictures.
+# only words on stderr are the font's line, then the line $3 about missing
+# pictures.
 run_case() {
     local folder=$1 fonts=$2 said=$3 what="media from $(basename "$1"), fonts $2"
     (cd "$folder" && exec env FONTCONFIG_FILE="$e2e_work/$fonts.conf" "$game" \
@@ -61,12 +64,27 @@ run_case() {
         [ "$count" -ge 280 ] && break
     done
     [ "$count" -ge 280 ] || fail "$what: the click drew no marker ($count black pixels)"
-    close_game_quietly "$what" "$window" "$said"
+    /usr/bin/python3 "$source_dir/tools/xclose.py" "$window" || fail "$what: could not close the window"
+    wait_for_exit "$e2e_game_pid" 20
+    e2e_game_pid=""
+    [ "$e2e_status" = 0 ] || fail "$what: exit status $e2e_status after closing, not 0"
+    [ -s "$e2e_work/stdout" ] && fail "$what: wrote to stdout: $(head -c 300 "$e2e_work/stdout")"
+    printf '%s\n%s\n' "$no_japanese" "$said" | cmp -s - "$e2e_work/stderr" ||
+        fail "$what: stderr is not the two lines expected: $(head -c 600 "$e2e_work/stderr")"
     return 0
 }
+no_japanese="vantrelle: no installed font draws Japanese, so the game's texts will not show; install the IPAGothic font (Debian: apt-get install fonts-ipafont-gothic)"
+# Where the build tree's game tells the player to start from.
+build_folder=$(dirname "$game")
+sources=$(dirname "$build_folder")
+if [ -d "$sources/Media/Graphic" ]; then
+    start_from="start the game from $sources (cd $(shell_word "$sources") && ./$(shell_word "$(basename "$build_folder")/vantrelle"))"
+else
+    start_from="start the game from the folder that holds Media/Graphic"
+fi
 
 mkdir -p "$e2e_work/empty"
-run_case "$e2e_work/damaged" latin "^vantrelle: pictures not found in $e2e_work/damaged/Media/Graphic/: Seed\.png\$"
-run_case "$e2e_work/empty" none "^vantrelle: the pictures were not found in $e2e_work/empty/Media/Graphic/\$"
+run_case "$e2e_work/damaged" latin "vantrelle: pictures not found in $e2e_work/damaged/Media/Graphic/: Seed.png"
+run_case "$e2e_work/empty" none "vantrelle: the pictures were not found in $e2e_work/empty/Media/Graphic/; $start_from, or install it (README.md, \"Install\") to start it from anywhere"
 echo "$e2e_name: ok"
 exit 0

@@ -81,3 +81,13 @@ close_game_quietly() {
     fi
     return 0
 }
+
+# $1 as the game quotes a path in a command it shows: as it is when plain,
+# else in single quotes.
+shell_word() {
+    if [[ $1 =~ ^[A-Za-z0-9/._-]+$ ]]; then
+        printf '%s' "$1"
+    else
+        printf "'%s'" "${1//\'/\'\\\'\'}"
+    fi
+}

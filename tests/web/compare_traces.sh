@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The replay tool built to WebAssembly and run under node must write the same
 # trace, byte for byte, as the Linux build: for the golden script and for
-# random play-throughs from tools/random_script.py. Each run starts in a
+# random play-throughs from tools/random_script.py. Plain `node` runs it, as
+# a player would. Each run starts in a
 # fresh working folder (no score.dat), as the tables it draws depend on it.
 # On a difference both traces are kept in web-trace-diff/ under the current
 # folder and the first differing lines are shown.
@@ -24,7 +25,7 @@ compare() {
     ln -s "$source_dir/Media" "$dir/web/Media"
     (cd "$dir/native" && "$native" --seed "$seed" --input "$script" --trace ../native.trace) ||
         { echo "compare_traces: FAIL: $name: the native replay failed" >&2; return 1; }
-    (cd "$dir/web" && node --no-experimental-fetch "$web" --seed "$seed" --input "$script" \
+    (cd "$dir/web" && node "$web" --seed "$seed" --input "$script" \
         --trace ../web.trace) ||
         { echo "compare_traces: FAIL: $name: the web replay failed" >&2; return 1; }
     if ! cmp -s "$dir/native.trace" "$dir/web.trace"; then

@@ -118,6 +118,11 @@ async function main() {
   try {
     const {firstFrame} = await load(game);
     console.log(`figures: first frame ${firstFrame.toFixed(0)} ms after navigation`);
+    // The texts come from the page's own subset (renamed from the original
+    // font), not from whatever the browser falls back to.
+    const loadedFaces = await game.page.evaluate(() => [...document.fonts].filter(
+        (face) => face.family.replace(/"/g, '') === 'VantrelleGothic' && face.status === 'loaded').length);
+    failures.check(loadedFaces === 1, `the font subset VantrelleGothic is loaded (${loadedFaces} faces)`);
     const size = await game.page.evaluate(() => {
       const canvas = document.getElementById('game');
       return [canvas.width, canvas.height, document.title];

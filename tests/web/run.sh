@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The browser build and its tests: builds build-web/ (installing what it
-# needs), then compares the node replay's traces with the Linux build's and
-# runs the page in Chromium. Prints one line per test and a summary; exits
+# needs), then compares the node replay's traces with the Linux build's,
+# checks that the published folder build-web/site holds the page and its
+# licences only, and runs the page in Chromium. Prints one line per test and a summary; exits
 # non-zero when any failed.
 # Usage: tests/web/run.sh NATIVE_REPLAY
 set -uo pipefail
@@ -36,9 +37,10 @@ run() {
     fi
 }
 run traces tests/web/compare_traces.sh "$native" "$out" "$root" 50
-run playthrough node tests/web/playthrough_test.js "$out" "$root"
-run window node tests/web/window_test.js "$out"
-run touch node tests/web/touch_test.js "$out" "$root"
+run site tests/web/site.sh "$out/site" "$root"
+run playthrough node tests/web/playthrough_test.js "$out/site" "$root"
+run window node tests/web/window_test.js "$out/site"
+run touch node tests/web/touch_test.js "$out/site" "$root"
 
 echo "web tests: ${#passed[@]} passed: ${passed[*]}"
 if [ ${#failed[@]} -gt 0 ]; then

@@ -27,6 +27,7 @@ if [ "$failed" = 0 ]; then
     step "unit tests under wine" bash tests/windows/unit_tests.sh "$build_windows" "$source_dir"
     step "traces: Windows = Linux" tests/windows/compare_traces.sh \
         "$linux_build/vantrelle-replay" "$build_windows/vantrelle-replay.exe" "$source_dir" 50
+    step "licences in the zip" bash tests/windows/zip_licences.sh "$build_windows" "$source_dir"
     step "game under wine" bash tests/windows/e2e_game.sh "$build_windows" "$source_dir"
     step "damaged pictures under wine" bash tests/windows/e2e_bad_media.sh "$build_windows" "$source_dir"
 fi
