@@ -14,7 +14,7 @@ target_include_directories(vantrelle_platform PUBLIC ${CMAKE_SOURCE_DIR})
 target_compile_options(vantrelle_platform PRIVATE ${VANTRELLE_FLAGS})
 target_compile_definitions(vantrelle_platform PUBLIC UNICODE _UNICODE WIN32_LEAN_AND_MEAN
                            NOMINMAX _WIN32_WINNT=0x0A00)
-target_link_libraries(vantrelle_platform PUBLIC windowscodecs ole32 gdi32 dwmapi uuid)
+target_link_libraries(vantrelle_platform PUBLIC windowscodecs ole32 gdi32 dwmapi shell32 uuid)
 
 # game_files.cpp places the installed Linux game's files (POSIX folders); the
 # unzipped Windows game keeps everything beside itself.
@@ -45,6 +45,7 @@ add_executable(vantrelle WIN32 app/main_windows.cpp ${CMAKE_BINARY_DIR}/resource
 target_compile_options(vantrelle PRIVATE ${VANTRELLE_FLAGS})
 target_link_options(vantrelle PRIVATE ${VANTRELLE_WINDOWS_LINK})
 target_link_libraries(vantrelle PRIVATE vantrelle_game)
+target_compile_definitions(vantrelle PRIVATE VANTRELLE_VERSION="${PROJECT_VERSION}")
 
 add_executable(vantrelle-replay tools/replay/main.cpp)
 target_compile_options(vantrelle-replay PRIVATE ${VANTRELLE_FLAGS})
