@@ -13,8 +13,10 @@ win_name=$e2e_name
 . "$source_dir/tests/windows/lib.bash"
 
 need wine xdotool
-game="$build_windows/package/vantrelle/vantrelle.exe"
-[ -f "$game" ] || fail "no packed game in $build_windows/package"
+[ -f "$build_windows/package/vantrelle/vantrelle.exe" ] || fail "no packed game in $build_windows/package"
+# A copy: the game keeps score.dat beside itself.
+cp -r "$build_windows/package/vantrelle" "$e2e_work/game"
+game="$e2e_work/game/vantrelle.exe"
 make_wine_prefix
 # Arguments reach the game in UTF-8 only when wine reads them so.
 export LC_ALL=C.UTF-8
