@@ -2,7 +2,7 @@
 """Rebuilds the nine pictures of Media/Graphic from code.
 
 Run from the repository root:  /usr/bin/python3 tools/make_sprites.py
-It also draws the desktop icon, 64 x 64 and 256 x 256, into data/icons.
+It also draws the desktop icon, 16 to 256 pixels square, into data/icons.
 Needs Pillow (Debian: python3-pil) and the IPAGothic font (fonts-ipafont-gothic).
 
 The output is byte-for-byte the same on every run: all noise comes from
@@ -1034,7 +1034,9 @@ def make_select(towers, traps, ground_img):
 
 
 # ---------------------------------------------------------------- desktop icon
-ICON_SIZES = (64, 256)
+# 16 to 48 for the Windows window, taskbar and Explorer, which scale the
+# nearest entry themselves and garble a 64 pixel one at 16.
+ICON_SIZES = (16, 24, 32, 48, 64, 256)
 
 
 def make_icon(ground):
@@ -1064,7 +1066,9 @@ def save_icon(icon, folder):
     for size in ICON_SIZES:
         path = os.path.join(folder, "%dx%d" % (size, size), "vantrelle.png")
         os.makedirs(os.path.dirname(path), exist_ok=True)
-        img = icon.resize((size, size), Image.NEAREST)
+        # Whole multiples keep the pixels; smaller sizes average them, as a
+        # nearest pick would drop the tower's outline.
+        img = icon.resize((size, size), Image.NEAREST if size % 64 == 0 else Image.BOX)
         img.info = {}
         img.save(path, format="PNG", optimize=False, compress_level=9)
 

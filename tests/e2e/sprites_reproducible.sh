@@ -16,7 +16,7 @@ for name in Seed myTower enemy player trap Ballet effect blind Select; do
         status=1
     fi
 done
-for size in 64x64 256x256; do
+for size in 16x16 24x24 32x32 48x48 64x64 256x256; do
     if ! cmp -s "$work/icons/$size/vantrelle.png" "$source_dir/data/icons/$size/vantrelle.png"; then
         echo "sprites_reproducible: FAIL: the $size icon differs from a fresh run of tools/make_sprites.py" >&2
         status=1
