@@ -6,6 +6,7 @@
 
 #include <windows.h>
 #include <dwmapi.h>
+#include <timeapi.h>
 
 #include <algorithm>
 #include <cmath>
@@ -26,6 +27,7 @@ constexpr wchar_t kWindowClass[] = L"VantrelleWindow";
 constexpr DWORD kWindowStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
 constexpr DWORD kFullscreenStyle = WS_POPUP;
 constexpr int kBaseDpi = 96;
+constexpr Nanos kMaxSpin = 1000000;
 // The title of the box that tells the player of a problem; not the game's own
 // caption, so that the two windows are told apart.
 constexpr wchar_t kProblemTitle[] = L"Vantrelle: a problem";
@@ -144,6 +146,7 @@ private:
     Pacer pacer_;
     bool useRetrace_ = false;  // DwmFlush is waited on while the pacer allows
     HANDLE timer_ = nullptr;
+    bool periodSet_ = false;  // timeBeginPeriod(1) is in force
     WakeMargin wakeMargin_;
 
     bool fontLoaded_ = false;
@@ -184,9 +187,13 @@ bool Win32Backend::open(const WindowSpec& spec) {
         close();
         return false;
     }
-    // A high-resolution timer where the system has one (Windows 10 1803 on).
+    // A high-resolution timer where the system has one (Windows 10 1803 on);
+    // elsewhere a millisecond tick keeps the plain timer's wakes near.
     timer_ = CreateWaitableTimerExW(nullptr, nullptr, 0x00000002, TIMER_ALL_ACCESS);
-    if (timer_ == nullptr) timer_ = CreateWaitableTimerW(nullptr, TRUE, nullptr);
+    if (timer_ == nullptr) {
+        timer_ = CreateWaitableTimerW(nullptr, TRUE, nullptr);
+        periodSet_ = timeBeginPeriod(1) == TIMERR_NOERROR;
+    }
 
     DEVMODEW mode{};
     mode.dmSize = sizeof mode;
@@ -361,6 +368,8 @@ void Win32Backend::close() {
     enterQuitState();
     if (timer_ != nullptr) CloseHandle(timer_);
     timer_ = nullptr;
+    if (periodSet_) timeEndPeriod(1);
+    periodSet_ = false;
     if (classRegistered_) UnregisterClassW(kWindowClass, instance_);
     classRegistered_ = false;
     if (windowOwner == this) windowOwner = nullptr;
@@ -477,8 +486,11 @@ void Win32Backend::sleepUntil(Nanos deadline) {
     const Nanos left = deadline - now();
     if (left <= 0) return;
     // The timer is told a relative wait in 100 ns units and set to wake as
-    // early as its recent wakes need; the rest is yielded away.
-    const Nanos margin = wakeMargin(wakeMargin_);
+    // early as its recent wakes need, but never more than a millisecond: the
+    // rest is yielded away, and yielding for the three milliseconds a busy
+    // machine's wakes can ask for cost a quarter of a core under wine. A
+    // frame that starts a little late does not move the next deadline.
+    const Nanos margin = std::min(wakeMargin(wakeMargin_), kMaxSpin);
     if (timer_ != nullptr && left > margin) {
         LARGE_INTEGER due{};
         due.QuadPart = -((left - margin) / 100);
