@@ -127,6 +127,7 @@ private:
     int offsetX_ = 0, offsetY_ = 0;  // the picture's corner in the client area
     int clientWidth_ = 0, clientHeight_ = 0;
     std::string problems_;  // told to the player at the next message pump
+    int framesShown_ = 0;   // presents so far, counted up to 2
 
     HINSTANCE instance_ = nullptr;
     bool classRegistered_ = false;
@@ -450,7 +451,8 @@ bool Win32Backend::active() const {
 
 int Win32Backend::processMessages() {
     if (quit_ || window_ == nullptr) return -1;
-    if (!problems_.empty()) showPendingProblems();
+    // Over the game's first picture rather than an empty window.
+    if (!problems_.empty() && framesShown_ >= 2) showPendingProblems();
     // While inactive the game stands still here, waking about 40 times a
     // second to keep the window answering.
     for (int pass = 0;; ++pass) {
@@ -479,6 +481,7 @@ int Win32Backend::present() {
     if (IsIconic(window_) != 0) return 0;
     finishGdi();
     pace();
+    if (framesShown_ < 2) ++framesShown_;
     return 0;
 }
 
@@ -534,8 +537,13 @@ bool Win32Backend::readPixel(int x, int y, Colour& out) {
 
 void Win32Backend::tellPlayer(const char* message) {
     Backend::tellPlayer(message);
+    if (message[0] == '\0') return;
+    // A sentence in the box: the line on stderr starts small and has no stop.
     problems_ += problems_.empty() ? "" : "\n\n";
-    problems_ += message;
+    const char first = message[0];
+    problems_ += first >= 'a' && first <= 'z' ? static_cast<char>(first - 'a' + 'A') : first;
+    problems_ += message + 1;
+    problems_ += ".";
 }
 
 // All that start-up found, in one box over the game's window; the game stands
