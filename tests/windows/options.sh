@@ -2,8 +2,8 @@
 # The Windows game's command line under wine: the Linux options from the same
 # table, with the same exit statuses and messages, printed where there is a
 # console (here: redirected) and shown in a box where there is none (started
-# as Explorer would, through `start`). Also a recorded game watched and
-# recorded again, byte for byte.
+# as Explorer would, through `start`); a start that fails. Also a recorded
+# game watched and recorded again, byte for byte.
 # Usage: options.sh BUILD_WINDOWS SOURCE_DIR
 set -u
 build_windows=$(realpath -e "$1") || { echo "options: FAIL: no build folder at $1" >&2; exit 1; }
@@ -55,6 +55,13 @@ for case in "${cases[@]}"; do
         [ -s "$e2e_work/stderr" ] && fail "'$arguments': wrote to stderr: $(head -c 300 "$e2e_work/stderr")"
     fi
 done
+# No display to open a window on: the start fails as on Linux, with status
+# 255 and why (the box it also tries has nowhere to show).
+DISPLAY= wine "$game" >"$e2e_work/stdout" 2>"$e2e_work/stderr" </dev/null
+got=$?
+[ "$got" = 255 ] || fail "with no display: exit status $got, not 255"
+grep -q '^vantrelle: cannot start: cannot open the window' "$e2e_work/stderr" ||
+    fail "with no display: stderr does not say why: $(head -c 300 "$e2e_work/stderr")"
 # The same usage as the Linux game's own table gives.
 if [ -x "${VANTRELLE_LINUX_GAME:-}" ]; then
     wine "$game" --help 2>/dev/null | tr -d '\r' >"$e2e_work/windows-help"
