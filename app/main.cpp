@@ -112,7 +112,7 @@ int main(int argc, char** argv) {
     }
 
     placeGameFiles();
-    auto backend = platform::makeSdlBackend({options.scale, options.fullscreen});
+    auto backend = platform::makeSdlBackend({options.scale > 0 ? options.scale : 1, options.fullscreen});
     platform::useBackend(backend.get());
     const int status = runGame();
     // The status stays the one a failed start has always had.

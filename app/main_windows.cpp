@@ -1,13 +1,132 @@
-// The Windows game's entry point: the same start-up as on Linux, on the
-// Win32 backend. (MinGW starts a windowed program at main too.)
+// The Windows game's entry point: the same options and start-up as on Linux,
+// on the Win32 backend. (MinGW starts a windowed program at main too.) A
+// program started from Explorer has no terminal: what Linux prints, a
+// message box shows.
+#include <cstdio>
+#include <string>
+#include <vector>
+
 #include "app/game.h"
+#include "app/options.h"
+#include "platform/recording_backend.h"
+#include "platform/session.h"
 #include "platform/win32/backend.h"
+#include "platform/win32/console.h"
+#include "platform/win32/game_files.h"
+#include "platform/win32/recording_file.h"
+#include "scores/score_file.h"
+
+namespace {
+
+constexpr int kBadCommandLine = 2;
+constexpr int kCannotStart = 255;  // what -1 from main is on Linux
+
+// Printed where there is a console, else shown in a box.
+void say(std::FILE* stream, const char* title, const std::string& text, bool problem) {
+    if (platform::hasConsole()) {
+        std::fputs(text.c_str(), stream);
+        std::fflush(stream);
+    } else {
+        platform::showMessageBox(title, text.c_str(), problem);
+    }
+}
+
+int refuse(const std::string& why) {
+    say(stderr, "Vantrelle: bad command line", "vantrelle: " + why + "\n", true);
+    return kBadCommandLine;
+}
+
+// As on Linux: all of a recording is read and checked before any window
+// opens, and a refusal touches nothing.
+bool loadWatched(const char* path, std::string& error) {
+    std::vector<platform::ScriptEntry> script;
+    platform::ScriptHeader header;
+    if (!platform::loadScriptFile(path, script, header, error)) return false;
+    if (!header.found) {
+        error = std::string("line 1: not a recorded game, expected '# ") +
+                platform::kRecordingFormat + " " + std::to_string(platform::kRecordingVersion) +
+                " seed SEED'";
+        return false;
+    }
+    platform::watchSession(std::move(script), header.seed);
+    return true;
+}
+
+// Installed, the scores go to %APPDATA%\Vantrelle; unzipped, beside the game
+// (the working folder is the game's by now).
+void placeScores() {
+    const platform::WindowsGameFiles files =
+        platform::locateWindowsGameFiles(platform::gameFolder(), platform::roamingAppData());
+    if (!files.installed) return;
+    std::string why;
+    if (files.scoreFolder.empty()) {
+        platform::tellPlayer("there is no application data folder to keep the high scores in; "
+                             "they will not be kept");
+    } else if (!platform::makeFolders(files.scoreFolder, why)) {
+        platform::tellPlayer(("cannot make the folder for the high scores, " + files.scoreFolder +
+                              ": " + why + "; they will not be kept")
+                                 .c_str());
+    }
+    setScoreFilePath(files.scoreFile.c_str());
+}
+
+}  // namespace
 
 int main() {
+    const std::vector<std::string> arguments = platform::commandLineArguments();
+    std::vector<const char*> argv;
+    for (const std::string& argument : arguments) argv.push_back(argument.c_str());
+    if (argv.empty()) argv.push_back("vantrelle");
+    Options options;
+    char error[256];
+    if (!parseOptions(static_cast<int>(argv.size()), argv.data(), options, error, sizeof error)) {
+        return refuse(std::string(error) + "\n" + usageText());
+    }
+    if (options.help) {
+        say(stdout, "Vantrelle help", usageText(), false);
+        return 0;
+    }
+    if (options.version) {
+        say(stdout, "Vantrelle version", std::string("vantrelle ") + VANTRELLE_VERSION + "\n",
+            false);
+        return 0;
+    }
+
+    // Both files are named from the folder the game was started in.
+    std::string why;
+    if (options.watch != nullptr && !loadWatched(options.watch, why)) {
+        return refuse(std::string(options.watch) + ": " + why);
+    }
+    std::FILE* recording = nullptr;
+    if (options.record != nullptr) {
+        recording = platform::openRecordingFile(options.record, why);
+        if (recording == nullptr) {
+            return refuse(std::string("cannot record to ") + options.record + ": " + why);
+        }
+        platform::recordSessionTo(recording);
+    }
+
     platform::enterGameFolder();
-    auto backend = platform::makeWin32Backend();
+    auto backend = platform::makeWin32Backend({options.scale, options.fullscreen});
     platform::useBackend(backend.get());
+    placeScores();
     const int status = runGame();
     platform::useBackend(nullptr);
-    return status;
+    if (status == -1) {
+        const std::string text = std::string("vantrelle: cannot start: ") +
+                                 platform::win32StartFailure() +
+                                 "\n\nRestart Windows and try again; if it still fails, install "
+                                 "the game again.\n";
+        std::fputs(text.c_str(), stderr);
+        platform::showMessageBox("Vantrelle cannot start", text.c_str(), true);
+    }
+    if (recording != nullptr) {
+        const bool written = std::ferror(recording) == 0;
+        if (std::fclose(recording) != 0 || !written) {
+            say(stderr, "Vantrelle", std::string("vantrelle: writing the recording ") +
+                                         options.record + " failed\n", true);
+            return 1;
+        }
+    }
+    return status == -1 ? kCannotStart : status;
 }

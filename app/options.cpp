@@ -108,13 +108,18 @@ bool parseOptions(int argc, const char* const* argv, Options& out, char* error,
     return true;
 }
 
-void printUsage(std::FILE* to) {
-    std::fprintf(to, "Usage: vantrelle [OPTION]...\n"
-                     "A small defence game played with the mouse alone.\n\nOptions:\n");
+std::string usageText() {
+    std::string text = "Usage: vantrelle [OPTION]...\n"
+                       "A small defence game played with the mouse alone.\n\nOptions:\n";
     for (const OptionRow& row : kOptions) {
         char left[32];
         std::snprintf(left, sizeof left, "%s%s%s", row.name, row.valueName ? " " : "",
                       row.valueName ? row.valueName : "");
-        std::fprintf(to, "  %-16s %s\n", left, row.help);
+        char line[256];
+        std::snprintf(line, sizeof line, "  %-16s %s\n", left, row.help);
+        text += line;
     }
+    return text;
 }
+
+void printUsage(std::FILE* to) { std::fputs(usageText().c_str(), to); }

@@ -4,12 +4,15 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <string>
 
 // With no options the game runs exactly as it always has.
 struct Options {
     bool help = false;
     bool version = false;
-    int scale = 1;            // the window is 800·scale × 600·scale
+    // The window is 800·scale × 600·scale; 0 when not given: 1 on Linux,
+    // what the display's scaling asks for on Windows.
+    int scale = 0;
     bool fullscreen = false;
     const char* record = nullptr;  // write the session to this file
     const char* watch = nullptr;   // play this recorded session back
@@ -24,4 +27,5 @@ bool parseOptions(int argc, const char* const* argv, Options& out, char* error,
                   std::size_t errorSize);
 
 // "Usage: ..." and one line per option.
+std::string usageText();
 void printUsage(std::FILE* to);

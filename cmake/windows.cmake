@@ -14,7 +14,7 @@ target_include_directories(vantrelle_platform PUBLIC ${CMAKE_SOURCE_DIR})
 target_compile_options(vantrelle_platform PRIVATE ${VANTRELLE_FLAGS})
 target_compile_definitions(vantrelle_platform PUBLIC UNICODE _UNICODE WIN32_LEAN_AND_MEAN
                            NOMINMAX _WIN32_WINNT=0x0A00)
-target_link_libraries(vantrelle_platform PUBLIC windowscodecs ole32 gdi32 dwmapi uuid)
+target_link_libraries(vantrelle_platform PUBLIC windowscodecs ole32 gdi32 dwmapi shell32 winmm uuid)
 
 # game_files.cpp places the installed Linux game's files (POSIX folders); the
 # unzipped Windows game keeps everything beside itself.
@@ -32,8 +32,12 @@ set(VANTRELLE_VERSION4 ${PROJECT_VERSION}.0)
 configure_file(platform/win32/vantrelle.rc.in ${CMAKE_BINARY_DIR}/resources/vantrelle.rc @ONLY)
 configure_file(platform/win32/vantrelle.manifest ${CMAKE_BINARY_DIR}/resources/vantrelle.manifest
                @ONLY)
-set(VANTRELLE_ICON_PICTURES ${CMAKE_SOURCE_DIR}/data/icons/256x256/vantrelle.png
-                            ${CMAKE_SOURCE_DIR}/data/icons/64x64/vantrelle.png)
+# Every size Windows asks for (window, taskbar, Explorer), so none is scaled
+# from another.
+set(VANTRELLE_ICON_PICTURES)
+foreach(size 16 24 32 48 64 256)
+  list(APPEND VANTRELLE_ICON_PICTURES ${CMAKE_SOURCE_DIR}/data/icons/${size}x${size}/vantrelle.png)
+endforeach()
 add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/resources/vantrelle.ico
                    COMMAND python3 ${CMAKE_SOURCE_DIR}/tools/make_ico.py
                            ${CMAKE_BINARY_DIR}/resources/vantrelle.ico ${VANTRELLE_ICON_PICTURES}
@@ -45,6 +49,7 @@ add_executable(vantrelle WIN32 app/main_windows.cpp ${CMAKE_BINARY_DIR}/resource
 target_compile_options(vantrelle PRIVATE ${VANTRELLE_FLAGS})
 target_link_options(vantrelle PRIVATE ${VANTRELLE_WINDOWS_LINK})
 target_link_libraries(vantrelle PRIVATE vantrelle_game)
+target_compile_definitions(vantrelle PRIVATE VANTRELLE_VERSION="${PROJECT_VERSION}")
 
 add_executable(vantrelle-replay tools/replay/main.cpp)
 target_compile_options(vantrelle-replay PRIVATE ${VANTRELLE_FLAGS})

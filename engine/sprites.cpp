@@ -48,13 +48,12 @@ void reportMissing() {
     if (missingCount == 0) return;
     // The full path: "Media/Graphic/" alone does not say which folder.
     const std::string folder = platform::fullFolderPath(graphicsFolder());
-    if (missingCount == kPictureFiles) {
-        std::fprintf(stderr, "vantrelle: the pictures were not found in %s%s%s\n", folder.c_str(),
-                     missingAdvice.empty() ? "" : "; ", missingAdvice.c_str());
-    } else {
-        std::fprintf(stderr, "vantrelle: pictures not found in %s: %s\n", folder.c_str(),
-                     missingPictures.c_str());
-    }
+    const std::string message =
+        missingCount == kPictureFiles
+            ? "the pictures were not found in " + folder +
+                  (missingAdvice.empty() ? "" : "; " + missingAdvice)
+            : "pictures not found in " + folder + ": " + missingPictures;
+    platform::tellPlayer(message.c_str());
 }
 }  // namespace
 

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 
 #include "platform/image.h"
 #include "platform/platform.h"
@@ -95,6 +96,13 @@ public:
     // Reads one pixel of the back buffer as 0x00RRGGBB, for tests; a backend
     // with no pixels to read need not offer it.
     virtual bool readPixel(int, int, Colour&) { return false; }
+
+    // ---- The player
+    // A problem the player should know of, one line with no "vantrelle: ";
+    // standard error unless the system has a better place for it.
+    virtual void tellPlayer(const char* message) {
+        std::fprintf(stderr, "vantrelle: %s\n", message);
+    }
 };
 
 // The backend every platform call goes to; nullptr makes them all fail.

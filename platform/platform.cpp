@@ -218,6 +218,15 @@ Handle createFont(const char* face, int size, int thickness) {
     return state.backend->createFont(face, size, thickness);
 }
 
+void tellPlayer(const char* message) {
+    if (message == nullptr) return;
+    if (state.backend != nullptr) {
+        state.backend->tellPlayer(message);
+    } else {
+        std::fprintf(stderr, "vantrelle: %s\n", message);
+    }
+}
+
 int drawImage(int x, int y, Handle image, bool transparent) {
     const Loaded* loaded = findImage(image);
     if (loaded == nullptr) return -1;

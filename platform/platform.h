@@ -69,6 +69,10 @@ int drawFormattedText(int x, int y, Colour colour, const char* format, ...)
 int drawFormattedTextWithFont(int x, int y, Colour colour, Handle font, const char* format,
                               ...) __attribute__((format(printf, 5, 6)));
 
+// Tells the player of a problem the game goes on with (pictures missing, for
+// example): one line, through the backend where there is one.
+void tellPlayer(const char* message);
+
 // 0..n inclusive, from the one generator of the program.
 int randomInt(int n);
 

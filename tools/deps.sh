@@ -10,7 +10,7 @@ packages=(g++ cmake make pkg-config libsdl2-dev libsdl2-ttf-dev libpng-dev libfo
           fonts-ipafont-gothic)
 if [ "$mode" = windows ] || [ "$mode" = test ]; then
   # The cross-built Windows game and its tests under wine.
-  packages+=(g++-mingw-w64-x86-64 wine wine64 googletest zip python3 xvfb xdotool x11-utils
+  packages+=(g++-mingw-w64-x86-64 wine wine64 googletest zip nsis python3 xvfb xdotool x11-utils
              imagemagick python3-xlib)
 fi
 if [ "$mode" = test ]; then

@@ -18,6 +18,7 @@
 #include "play/play_state.h"
 #include "platform/platform.h"
 #include "platform/sdl_backend.h"
+#include "tools/crowded_field.h"
 
 // Every heap call of the process, SDL's and Xlib's included, goes through
 // these; counting them shows whether frames allocate.
@@ -81,37 +82,6 @@ double cpuMs() {
         return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_usec) / 1e3;
     };
     return ms(usage.ru_utime) + ms(usage.ru_stime);
-}
-
-// The battle frame with a crowd on the field: every enemy slot, tower and
-// trap in use, so text, sprites and ground all count.
-void fillField(PlayState& state) {
-    for (int i = 0; i < kEnemySlots; ++i) {
-        Enemy& e = state.enemies[i];
-        e.alive = true;
-        e.hp = 100 + i;
-        e.x = static_cast<float>(40 + (i % 10) * 75);
-        const int row = i / 10;
-        e.y = static_cast<float>(60 + row * 100);
-    }
-    for (int k = 0; k < kTowerKinds; ++k) {
-        for (int s = 0; s < kSlotsPerKind; ++s) {
-            Tower& t = state.towers[k][s];
-            t.placed = true;
-            t.kind = k;
-            t.x = static_cast<float>(60 + s * 150);
-            t.y = static_cast<float>(50 + k * 90);
-        }
-    }
-    for (int k = 0; k < kTrapKinds; ++k) {
-        for (int s = 0; s < kSlotsPerKind; ++s) {
-            Trap& t = state.traps[k][s];
-            t.placed = true;
-            t.kind = k;
-            t.x = static_cast<float>(100 + s * 150);
-            t.y = static_cast<float>(500 + k * 30);
-        }
-    }
 }
 
 }  // namespace

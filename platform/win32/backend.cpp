@@ -1,16 +1,20 @@
 // The Win32 backend: one fixed-size window, a 32-bit DIB section the frame is
-// drawn into by the CPU and shown with one BitBlt, GDI text without
-// anti-aliasing, and pacing to the display measured as on Linux.
+// drawn into by the CPU and shown with one BitBlt (or StretchBlt by a whole
+// factor), GDI text without anti-aliasing, and pacing to the display
+// measured as on Linux.
 #include "platform/win32/backend.h"
 
 #include <windows.h>
 #include <dwmapi.h>
+#include <timeapi.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <cwchar>
+#include <string>
 #include <vector>
 
 #include "platform/button_latch.h"
@@ -22,6 +26,12 @@ namespace {
 
 constexpr wchar_t kWindowClass[] = L"VantrelleWindow";
 constexpr DWORD kWindowStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
+constexpr DWORD kFullscreenStyle = WS_POPUP;
+constexpr int kBaseDpi = 96;
+constexpr Nanos kMaxSpin = 1000000;
+// The title of the box that tells the player of a problem; not the game's own
+// caption, so that the two windows are told apart.
+constexpr wchar_t kProblemTitle[] = L"Vantrelle: a problem";
 constexpr int kMaxFonts = 16;
 constexpr int kDefaultSlot = kMaxFonts;  // where the default font lives
 // The texts the game draws in Japanese: a face missing any of these would
@@ -42,6 +52,16 @@ Nanos now() {
     return seconds * 1000000000 + rest * 1000000000 / frequency.QuadPart;
 }
 
+// Why the last open() failed, for the one line and the box the game shows.
+char startFailure[256] = "";
+
+bool failToStart(const char* why) {
+    const DWORD code = GetLastError();
+    std::snprintf(startFailure, sizeof startFailure, "%s (Windows error %lu)", why,
+                  static_cast<unsigned long>(code));
+    return false;
+}
+
 struct Sheet {
     int width = 0;
     int height = 0;
@@ -52,6 +72,7 @@ struct Sheet {
 
 class Win32Backend final : public Backend {
 public:
+    explicit Win32Backend(Win32Presentation presentation) : presentation_(presentation) {}
     ~Win32Backend() override { close(); }
 
     bool open(const WindowSpec& window) override;
@@ -77,6 +98,7 @@ public:
     void drawText(int x, int y, const char* text, Colour colour, Handle font) override;
 
     bool readPixel(int x, int y, Colour& out) override;
+    void tellPlayer(const char* message) override;
     std::uint32_t randomSeed() override {
         return static_cast<std::uint32_t>((now() - started_) / 1000000) & 0x7fffffffU;
     }
@@ -85,6 +107,9 @@ public:
 
 private:
     bool createWindow(const WindowSpec& spec);
+    void placeWindow(int dpi, const RECT* suggested);
+    void showFrame(HDC dc);
+    void showPendingProblems();
     void enterQuitState();
     void press(int button) {
         buttons_ |= button;
@@ -108,6 +133,13 @@ private:
               bool transparent);
     void fillRun(int x, int y, int width, std::uint32_t colour);
 
+    Win32Presentation presentation_;
+    int factor_ = 1;  // each game pixel is a factor_ x factor_ block
+    int offsetX_ = 0, offsetY_ = 0;  // the picture's corner in the client area
+    int clientWidth_ = 0, clientHeight_ = 0;
+    std::string problems_;  // told to the player at the next message pump
+    int framesShown_ = 0;   // presents so far, counted up to 2
+
     HINSTANCE instance_ = nullptr;
     bool classRegistered_ = false;
     HWND window_ = nullptr;
@@ -127,6 +159,7 @@ private:
     Pacer pacer_;
     bool useRetrace_ = false;  // DwmFlush is waited on while the pacer allows
     HANDLE timer_ = nullptr;
+    bool periodSet_ = false;  // timeBeginPeriod(1) is in force
     WakeMargin wakeMargin_;
 
     bool fontLoaded_ = false;
@@ -157,7 +190,8 @@ void declareDpiAwareness() {
 }
 
 bool Win32Backend::open(const WindowSpec& spec) {
-    if (window_ != nullptr || windowOwner != nullptr) return false;
+    startFailure[0] = '\0';
+    if (window_ != nullptr || windowOwner != nullptr) return failToStart("a window is open already");
     started_ = now();
     instance_ = GetModuleHandleW(nullptr);
     declareDpiAwareness();
@@ -166,9 +200,13 @@ bool Win32Backend::open(const WindowSpec& spec) {
         close();
         return false;
     }
-    // A high-resolution timer where the system has one (Windows 10 1803 on).
+    // A high-resolution timer where the system has one (Windows 10 1803 on);
+    // elsewhere a millisecond tick keeps the plain timer's wakes near.
     timer_ = CreateWaitableTimerExW(nullptr, nullptr, 0x00000002, TIMER_ALL_ACCESS);
-    if (timer_ == nullptr) timer_ = CreateWaitableTimerW(nullptr, TRUE, nullptr);
+    if (timer_ == nullptr) {
+        timer_ = CreateWaitableTimerW(nullptr, TRUE, nullptr);
+        periodSet_ = timeBeginPeriod(1) == TIMERR_NOERROR;
+    }
 
     DEVMODEW mode{};
     mode.dmSize = sizeof mode;
@@ -196,6 +234,10 @@ bool Win32Backend::open(const WindowSpec& spec) {
     }
     sheets_.reserve(64);
     fonts_[kDefaultSlot] = openFont(16, 6, baselineShifts_[kDefaultSlot]);
+    if (fonts_[kDefaultSlot] == nullptr) {
+        tellPlayer("the font fonts\\ipag.ttf beside vantrelle.exe is missing or cannot draw "
+                   "Japanese; the game's texts will not show");
+    }
     return true;
 }
 
@@ -206,28 +248,26 @@ bool Win32Backend::createWindow(const WindowSpec& spec) {
     windowClass.lpfnWndProc = windowProcedure;
     windowClass.hInstance = instance_;
     windowClass.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
+    // Black shows around a picture enlarged on a full screen.
+    windowClass.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
     // The game's own icon where the executable carries one (the tests' does not).
     windowClass.hIcon = LoadIconW(instance_, MAKEINTRESOURCEW(1));
     if (windowClass.hIcon == nullptr) {
         windowClass.hIcon = LoadIconW(nullptr, reinterpret_cast<LPCWSTR>(IDI_APPLICATION));
     }
     windowClass.lpszClassName = kWindowClass;
-    if (RegisterClassExW(&windowClass) == 0) return false;
+    if (RegisterClassExW(&windowClass) == 0) return failToStart("cannot register the window class");
     classRegistered_ = true;
 
-    RECT frame{0, 0, spec.width, spec.height};
-    AdjustWindowRectEx(&frame, kWindowStyle, FALSE, 0);
-    const int outerWidth = frame.right - frame.left;
-    const int outerHeight = frame.bottom - frame.top;
-    RECT work{};
-    SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
-    const int left = work.left + ((work.right - work.left) - outerWidth) / 2;
-    const int top = work.top + ((work.bottom - work.top) - outerHeight) / 2;
+    width_ = spec.width;
+    height_ = spec.height;
     wchar_t caption[256];
     if (!widen(spec.caption, caption)) caption[0] = L'\0';
-    window_ = CreateWindowExW(0, kWindowClass, caption, kWindowStyle, left, top, outerWidth,
-                              outerHeight, nullptr, nullptr, instance_, nullptr);
-    if (window_ == nullptr) return false;
+    // Made hidden at any size: its monitor's scale decides the size.
+    const DWORD style = presentation_.fullscreen ? kFullscreenStyle : kWindowStyle;
+    window_ = CreateWindowExW(0, kWindowClass, caption, style, CW_USEDEFAULT, CW_USEDEFAULT,
+                              spec.width, spec.height, nullptr, nullptr, instance_, nullptr);
+    if (window_ == nullptr) return failToStart("cannot open the window");
 
     BITMAPINFO info{};
     info.bmiHeader.biSize = sizeof info.bmiHeader;
@@ -241,19 +281,92 @@ bool Win32Backend::createWindow(const WindowSpec& spec) {
     frameDc_ = CreateCompatibleDC(windowDc);
     frameBitmap_ = CreateDIBSection(windowDc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
     ReleaseDC(window_, windowDc);
-    if (frameDc_ == nullptr || frameBitmap_ == nullptr || bits == nullptr) return false;
+    if (frameDc_ == nullptr || frameBitmap_ == nullptr || bits == nullptr) {
+        return failToStart("cannot make the picture's memory");
+    }
     previousBitmap_ = SelectObject(frameDc_, frameBitmap_);
     SetBkMode(frameDc_, TRANSPARENT);
     SetTextAlign(frameDc_, TA_TOP | TA_LEFT | TA_NOUPDATECP);
     frame_ = static_cast<std::uint32_t*>(bits);
-    width_ = spec.width;
-    height_ = spec.height;
     clear(0);
 
+    placeWindow(static_cast<int>(GetDpiForWindow(window_)), nullptr);
     ShowWindow(window_, SW_SHOW);
     UpdateWindow(window_);
     SetForegroundWindow(window_);
     return true;
+}
+
+int factorOf(int dpi) { return std::max(dpi, kBaseDpi) / kBaseDpi; }
+
+// Sizes the window for `dpi` on the monitor it is on (or that `suggested`,
+// the system's rectangle on a change of scale, is on), and centres the
+// picture in it. A new window is centred in the work area.
+void Win32Backend::placeWindow(int dpi, const RECT* suggested) {
+    if (dpi <= 0) dpi = kBaseDpi;
+    HMONITOR monitor = suggested != nullptr ? MonitorFromRect(suggested, MONITOR_DEFAULTTONEAREST)
+                                            : MonitorFromWindow(window_, MONITOR_DEFAULTTOPRIMARY);
+    MONITORINFO screen{};
+    screen.cbSize = sizeof screen;
+    if (GetMonitorInfoW(monitor, &screen) == 0) {
+        SetRect(&screen.rcMonitor, 0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN));
+        SystemParametersInfoW(SPI_GETWORKAREA, 0, &screen.rcWork, 0);
+    }
+    if (presentation_.fullscreen) {
+        const RECT& all = screen.rcMonitor;
+        clientWidth_ = all.right - all.left;
+        clientHeight_ = all.bottom - all.top;
+        factor_ = std::max(std::min(clientWidth_ / width_, clientHeight_ / height_), 1);
+        offsetX_ = (clientWidth_ - width_ * factor_) / 2;
+        offsetY_ = (clientHeight_ - height_ * factor_) / 2;
+        SetWindowPos(window_, HWND_TOP, all.left, all.top, clientWidth_, clientHeight_,
+                     SWP_NOACTIVATE | SWP_FRAMECHANGED);
+        return;
+    }
+    RECT border{0, 0, 0, 0};
+    AdjustWindowRectExForDpi(&border, kWindowStyle, FALSE, 0, static_cast<UINT>(dpi));
+    const int frameWidth = border.right - border.left;
+    const int frameHeight = border.bottom - border.top;
+    const RECT& work = screen.rcWork;
+    factor_ = presentation_.scale > 0
+                  ? presentation_.scale
+                  : factorForDpi(dpi, width_, height_, frameWidth, frameHeight,
+                                 work.right - work.left, work.bottom - work.top);
+    clientWidth_ = width_ * factor_;
+    clientHeight_ = height_ * factor_;
+    offsetX_ = 0;
+    offsetY_ = 0;
+    const int outerWidth = clientWidth_ + frameWidth;
+    const int outerHeight = clientHeight_ + frameHeight;
+    int left = work.left + ((work.right - work.left) - outerWidth) / 2;
+    int top = work.top + ((work.bottom - work.top) - outerHeight) / 2;
+    if (suggested != nullptr) {
+        left = suggested->left;
+        top = suggested->top;
+    }
+    SetWindowPos(window_, nullptr, left, top, outerWidth, outerHeight,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+// The picture, enlarged when it must be; black around it on a full screen.
+void Win32Backend::showFrame(HDC dc) {
+    if (frameDc_ == nullptr) return;
+    if (factor_ == 1 && offsetX_ == 0 && offsetY_ == 0) {
+        BitBlt(dc, 0, 0, width_, height_, frameDc_, 0, 0, SRCCOPY);
+        return;
+    }
+    // Whole factors with COLORONCOLOR copy each pixel into a block, unblended.
+    SetStretchBltMode(dc, COLORONCOLOR);
+    StretchBlt(dc, offsetX_, offsetY_, width_ * factor_, height_ * factor_, frameDc_, 0, 0,
+               width_, height_, SRCCOPY);
+    if (offsetX_ > 0 || offsetY_ > 0) {
+        const int right = offsetX_ + width_ * factor_;
+        const int bottom = offsetY_ + height_ * factor_;
+        PatBlt(dc, 0, 0, clientWidth_, offsetY_, BLACKNESS);
+        PatBlt(dc, 0, bottom, clientWidth_, clientHeight_ - bottom, BLACKNESS);
+        PatBlt(dc, 0, offsetY_, offsetX_, bottom - offsetY_, BLACKNESS);
+        PatBlt(dc, right, offsetY_, clientWidth_ - right, bottom - offsetY_, BLACKNESS);
+    }
 }
 
 void Win32Backend::close() {
@@ -268,6 +381,8 @@ void Win32Backend::close() {
     enterQuitState();
     if (timer_ != nullptr) CloseHandle(timer_);
     timer_ = nullptr;
+    if (periodSet_) timeEndPeriod(1);
+    periodSet_ = false;
     if (classRegistered_) UnregisterClassW(kWindowClass, instance_);
     classRegistered_ = false;
     if (windowOwner == this) windowOwner = nullptr;
@@ -301,10 +416,18 @@ LRESULT Win32Backend::handleMessage(HWND window, UINT message, WPARAM wParam, LP
     case WM_PAINT: {
         PAINTSTRUCT paint;
         HDC dc = BeginPaint(window, &paint);
-        if (frameDc_ != nullptr) BitBlt(dc, 0, 0, width_, height_, frameDc_, 0, 0, SRCCOPY);
+        showFrame(dc);
         EndPaint(window, &paint);
         return 0;
     }
+    case WM_DPICHANGED:
+        // Moved to a monitor of another scale: the factor it asks for, or
+        // the player's own, with the border at the new scale.
+        if (window_ != nullptr) {
+            placeWindow(HIWORD(wParam), reinterpret_cast<const RECT*>(lParam));
+            InvalidateRect(window, nullptr, FALSE);
+        }
+        return 0;
     case WM_LBUTTONDOWN: press(kMouseLeft); break;
     case WM_LBUTTONUP: release(kMouseLeft); break;
     case WM_RBUTTONDOWN: press(kMouseRight); break;
@@ -342,6 +465,8 @@ bool Win32Backend::active() const {
 
 int Win32Backend::processMessages() {
     if (quit_ || window_ == nullptr) return -1;
+    // Over the game's first picture rather than an empty window.
+    if (!problems_.empty() && framesShown_ >= 2) showPendingProblems();
     // While inactive the game stands still here, waking about 40 times a
     // second to keep the window answering.
     for (int pass = 0;; ++pass) {
@@ -370,6 +495,7 @@ int Win32Backend::present() {
     if (IsIconic(window_) != 0) return 0;
     finishGdi();
     pace();
+    if (framesShown_ < 2) ++framesShown_;
     return 0;
 }
 
@@ -377,8 +503,11 @@ void Win32Backend::sleepUntil(Nanos deadline) {
     const Nanos left = deadline - now();
     if (left <= 0) return;
     // The timer is told a relative wait in 100 ns units and set to wake as
-    // early as its recent wakes need; the rest is yielded away.
-    const Nanos margin = wakeMargin(wakeMargin_);
+    // early as its recent wakes need, but never more than a millisecond: the
+    // rest is yielded away, and yielding for the three milliseconds a busy
+    // machine's wakes can ask for cost a quarter of a core under wine. A
+    // frame that starts a little late does not move the next deadline.
+    const Nanos margin = std::min(wakeMargin(wakeMargin_), kMaxSpin);
     if (timer_ != nullptr && left > margin) {
         LARGE_INTEGER due{};
         due.QuadPart = -((left - margin) / 100);
@@ -394,7 +523,7 @@ void Win32Backend::pace() {
     const Nanos wait = beforePresent(pacer_, now());
     if (wait != 0) sleepUntil(wait);
     HDC dc = GetDC(window_);
-    BitBlt(dc, 0, 0, width_, height_, frameDc_, 0, 0, SRCCOPY);
+    showFrame(dc);
     ReleaseDC(window_, dc);
     if (useRetrace_) DwmFlush();
     const AfterPresent after = afterPresent(pacer_, now());
@@ -418,14 +547,44 @@ bool Win32Backend::readPixel(int x, int y, Colour& out) {
     return true;
 }
 
+// ---- Problems the player is told of -------------------------------------
+
+void Win32Backend::tellPlayer(const char* message) {
+    Backend::tellPlayer(message);
+    if (message[0] == '\0') return;
+    // A sentence in the box: the line on stderr starts small and has no stop.
+    problems_ += problems_.empty() ? "" : "\n\n";
+    const char first = message[0];
+    problems_ += first >= 'a' && first <= 'z' ? static_cast<char>(first - 'a' + 'A') : first;
+    problems_ += message + 1;
+    problems_ += ".";
+}
+
+// All that start-up found, in one box over the game's window; the game stands
+// still until it is read, then goes on as it can.
+void Win32Backend::showPendingProblems() {
+    std::string text = problems_;
+    problems_.clear();
+    text += "\n\nThe game goes on without them. To mend it, unzip the game again, or run "
+            "vantrelle-setup.exe again, keeping every folder beside vantrelle.exe.";
+    std::vector<wchar_t> wide(text.size() + 1);
+    if (MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, wide.data(),
+                            static_cast<int>(wide.size())) <= 0) {
+        return;
+    }
+    MessageBoxW(window_, wide.data(), kProblemTitle, MB_OK | MB_ICONWARNING | MB_SETFOREGROUND);
+    if (window_ != nullptr) SetForegroundWindow(window_);
+    resumePacing(pacer_);
+}
+
 // ---- Input ----------------------------------------------------------------
 
 void Win32Backend::mousePosition(int& x, int& y) {
     POINT point{};
     // Outside the window too, unclamped, relative to the client area.
     if (window_ != nullptr && GetCursorPos(&point) != 0 && ScreenToClient(window_, &point) != 0) {
-        lastX_ = point.x;
-        lastY_ = point.y;
+        lastX_ = clientToGame(point.x, offsetX_, factor_);
+        lastY_ = clientToGame(point.y, offsetY_, factor_);
     }
     x = lastX_;
     y = lastY_;
@@ -652,7 +811,27 @@ void Win32Backend::drawText(int x, int y, const char* text, Colour colour, Handl
 
 }  // namespace
 
-std::unique_ptr<Backend> makeWin32Backend() { return std::make_unique<Win32Backend>(); }
+std::unique_ptr<Backend> makeWin32Backend(Win32Presentation presentation) {
+    return std::make_unique<Win32Backend>(presentation);
+}
+
+const char* win32StartFailure() { return startFailure; }
+
+int factorForDpi(int dpi, int gameWidth, int gameHeight, int frameWidth, int frameHeight,
+                 int workWidth, int workHeight) {
+    int factor = factorOf(dpi);
+    while (factor > 1 && (gameWidth * factor + frameWidth > workWidth ||
+                          gameHeight * factor + frameHeight > workHeight)) {
+        --factor;
+    }
+    return factor;
+}
+
+int clientToGame(int client, int offset, int factor) {
+    const int shifted = client - offset;
+    // C++ division truncates toward zero; the picture's edge must not.
+    return shifted >= 0 ? shifted / factor : -((-shifted + factor - 1) / factor);
+}
 
 void enterGameFolder() {
     wchar_t folder[MAX_PATH];

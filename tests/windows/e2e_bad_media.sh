@@ -2,7 +2,9 @@
 # The Windows game under wine on damaged ground: the Linux run's damaged
 # pictures, a font file that cannot draw Japanese, and no pictures or font at
 # all. It must still run, take clicks and end with status 0 when closed;
-# without its font it draws no text rather than boxes.
+# without its font it draws no text rather than boxes. What is missing is
+# told once, in a box over the game (and on stderr); damaged pictures are
+# not.
 # Usage: e2e_bad_media.sh BUILD_WINDOWS SOURCE_DIR
 set -u
 build_windows=$(realpath -e "$1") || { echo "e2e_bad_media: FAIL: no build folder at $1" >&2; exit 1; }
@@ -43,15 +45,33 @@ print(sum(1 for p in image.crop((x0, y0, x1, y1)).getdata() if p == (r, g, b)))
 PY
 }
 
+problem_title='^Vantrelle: a problem$'
 # One run in folder $1: click, see the marker, close. $2 says whether the
-# money read-out may show (yes) or must not (no).
+# money read-out may show (yes) or must not (no); $3 whether the problem box
+# must show (yes), must not (no) or may (maybe: the host's own IPAGothic may
+# stand in for a font that cannot draw Japanese).
 run_case() {
-    local folder=$1 text=$2 what="in $(basename "$1")"
+    local folder=$1 text=$2 box=$3 what="in $(basename "$1")"
     (cd "$folder" && exec wine vantrelle.exe >"$e2e_work/stdout" 2>"$e2e_work/stderr") &
     e2e_game_pid=$!
-    local window
+    local window problem
     window=$(timeout 60 xdotool search --sync --name '^Vantrelle$' | head -n 1)
     [ -n "$window" ] || fail "$what: no window"
+    if [ "$box" = yes ]; then
+        problem=$(timeout 30 xdotool search --sync --name "$problem_title" | head -n 1)
+        [ -n "$problem" ] || fail "$what: no box told what is missing"
+        # The game waits for it to be read; it is told once.
+        /usr/bin/python3 "$source_dir/tools/xclose.py" "$problem" || fail "$what: could not close the box"
+        sleep 2
+        [ -z "$(xdotool search --name "$problem_title")" ] || fail "$what: the box came back"
+    else
+        sleep 3
+        problem=$(xdotool search --name "$problem_title" | head -n 1)
+        if [ -n "$problem" ]; then
+            [ "$box" = maybe ] || fail "$what: a problem box for nothing missing: $(cat "$e2e_work/stderr")"
+            /usr/bin/python3 "$source_dir/tools/xclose.py" "$problem" || fail "$what: could not close the box"
+        fi
+    fi
     sleep 1
     xdotool mousemove --window "$window" 400 450 && sleep 0.1 && xdotool mousedown 1 &&
         sleep 0.1 && xdotool mouseup 1 || fail "$what: click failed"
@@ -77,9 +97,17 @@ run_case() {
     [ "$e2e_status" = 0 ] || fail "$what: exit status $e2e_status after closing, not 0"
 }
 
-run_case "$e2e_work/damaged" yes
+# Seed.png is left out there, and told of.
+run_case "$e2e_work/damaged" yes yes
 # Wine also offers the host's fonts, IPAGothic among them, so here the
 # game may find the real face by name; it must run either way.
-run_case "$e2e_work/latin" yes
-run_case "$e2e_work/bare" no
+run_case "$e2e_work/latin" yes maybe
+run_case "$e2e_work/bare" no yes
+# Both problems, each once, on stderr too.
+grep -q '^vantrelle: the pictures were not found in .*Media.Graphic' "$e2e_work/stderr" ||
+    fail "stderr does not name the missing pictures' folder: $(head -c 300 "$e2e_work/stderr")"
+grep -q '^vantrelle: the font fonts.ipag.ttf beside vantrelle.exe is missing' "$e2e_work/stderr" ||
+    fail "stderr does not tell of the missing font: $(head -c 300 "$e2e_work/stderr")"
+[ "$(grep -c '^vantrelle: ' "$e2e_work/stderr")" = 2 ] ||
+    fail "the problems were not told once each: $(head -c 500 "$e2e_work/stderr")"
 echo "$e2e_name: ok"

@@ -3,7 +3,9 @@
 # real pointer: caption and size, placement -> yes -> build choice -> notice
 # -> battle -> result -> corrupted-data message -> table, checked on
 # screenshots; score.dat written; closing exits 0.
-# Usage: e2e_game.sh BUILD_WINDOWS SOURCE_DIR
+# Usage: e2e_game.sh BUILD_WINDOWS SOURCE_DIR [SCORE_FILE COMMAND...]
+#   The unzipped game by default, keeping score.dat beside itself; or the
+#   game COMMAND starts (the installed one), keeping it in SCORE_FILE.
 set -u
 build_windows=$(realpath -e "$1") || { echo "e2e_game: FAIL: no build folder at $1" >&2; exit 1; }
 source_dir=$(realpath -e "$2")
@@ -24,9 +26,17 @@ need xdotool xwininfo import wine
 make_wine_prefix
 start_xvfb
 
-# The unzipped folder, as a player has it; no score.dat yet.
-cp -r "$build_windows/package/vantrelle" "$e2e_work/run"
-(cd "$e2e_work/run" && exec wine vantrelle.exe >"$e2e_work/stdout" 2>"$e2e_work/stderr") &
+if [ $# -gt 2 ]; then
+    score_file=$3
+    shift 3
+    [ -e "$score_file" ] && fail "$score_file is there before the game began"
+    ("$@" >"$e2e_work/stdout" 2>"$e2e_work/stderr") &
+else
+    # The unzipped folder, as a player has it; no score.dat yet.
+    cp -r "$build_windows/package/vantrelle" "$e2e_work/run"
+    score_file="$e2e_work/run/score.dat"
+    (cd "$e2e_work/run" && exec wine vantrelle.exe >"$e2e_work/stdout" 2>"$e2e_work/stderr") &
+fi
 e2e_game_pid=$!
 
 window=$(timeout 60 xdotool search --sync --name '^Vantrelle$' | head -n 1)
@@ -121,10 +131,10 @@ until_shown 60 result text 250 160 800 200 255 255 255 200
 click 2 400 400
 # No score.dat yet: the corrupted-data message, then the table.
 until_shown 10 corrupted text 200 300 600 320 0 0 0 100
-[ -f "$e2e_work/run/score.dat" ] && fail "score.dat written before the message was closed"
+[ -f "$score_file" ] && fail "score.dat written before the message was closed"
 click 1 400 400
 until_shown 10 table text 150 120 700 160 0 0 0 300
-[ "$(stat -c %s "$e2e_work/run/score.dat" 2>/dev/null)" = 60 ] || fail "score.dat is not 60 bytes"
+[ "$(stat -c %s "$score_file" 2>/dev/null)" = 60 ] || fail "$score_file is not 60 bytes"
 
 # Closing exits 0 (wine's own stderr lines aside).
 kill -0 "$e2e_game_pid" 2>/dev/null || fail "the game ended before it was closed"

@@ -5,7 +5,8 @@
 # first time a program starts in it.
 export WINEPREFIX="${VANTRELLE_WINEPREFIX:-$build_windows/wine}"
 export WINEDEBUG=-all
-export WINEDLLOVERRIDES="mscoree,mshtml="
+# winemenubuilder would copy shortcuts into the host's desktop menus.
+export WINEDLLOVERRIDES="mscoree,mshtml=,winemenubuilder.exe=d"
 
 win_fail() {
     echo "$win_name: FAIL: $*" >&2

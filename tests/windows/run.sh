@@ -1,7 +1,8 @@
 #!/bin/bash
 # The Windows build and its tests: cross-builds with tools/build-windows.sh,
 # then runs under wine the unit tests, the trace comparison with the Linux
-# replay tool, the game played through and the damaged-pictures run.
+# replay tool, the options, the game played through, display scaling, the
+# damaged-pictures run and the installer in a fresh prefix.
 # Usage: run.sh LINUX_BUILD_FOLDER   (the folder holding vantrelle-replay)
 set -u
 cd "$(dirname "$0")/../.."
@@ -28,8 +29,12 @@ if [ "$failed" = 0 ]; then
     step "traces: Windows = Linux" tests/windows/compare_traces.sh \
         "$linux_build/vantrelle-replay" "$build_windows/vantrelle-replay.exe" "$source_dir" 50
     step "licences in the zip" bash tests/windows/zip_licences.sh "$build_windows" "$source_dir"
+    step "options under wine" env VANTRELLE_LINUX_GAME="$linux_build/vantrelle" \
+        bash tests/windows/options.sh "$build_windows" "$source_dir"
     step "game under wine" bash tests/windows/e2e_game.sh "$build_windows" "$source_dir"
+    step "display scaling under wine" bash tests/windows/e2e_scaling.sh "$build_windows" "$source_dir"
     step "damaged pictures under wine" bash tests/windows/e2e_bad_media.sh "$build_windows" "$source_dir"
+    step "installer in a fresh prefix" bash tests/windows/e2e_installer.sh "$build_windows" "$source_dir"
 fi
 echo "---- Windows tests ----"
 printf '%s\n' "${results[@]}"
