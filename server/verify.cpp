@@ -78,6 +78,12 @@ Verdict verifyRun(const std::string& recording, std::int64_t today) {
     if (!platform::parseScript(recording, script, error)) {
         return refused("not a recording: " + error);
     }
+    for (const platform::ScriptEntry& entry : script) {
+        if (entry.buttons < 0 || entry.buttons > 7) {
+            return refused("not a recording: a frame holds buttons other than left, right and "
+                           "middle");
+        }
+    }
     Verdict verdict;
     verdict.seed = header.seed;
     verdict.frames = platform::scriptFrames(script);
