@@ -42,7 +42,7 @@ void printUsage(std::FILE* to) {
         "The daily battle's world table: every run is replayed before it is stored.\n\n"
         "Options:\n"
         "  --listen ADDRESS    address to serve on (default 127.0.0.1)\n"
-        "  --port N            port (default 8080)\n"
+        "  --port N            port (default 8080; 0 takes a free one, named when serving)\n"
         "  --sqlite FILE       keep the runs in this SQLite file (default: world.sqlite in\n"
         "                      $XDG_DATA_HOME/vantrelle or ~/.local/share/vantrelle)\n"
         "  --postgresql CONN   keep them in PostgreSQL (a libpq connection string or URI\n"
@@ -107,8 +107,8 @@ bool parseArguments(int argc, char** argv, Settings& settings, bool& help, std::
         if (name == "--listen") {
             settings.listen = value;
         } else if (name == "--port") {
-            if (!parseCount(value, 1, 65535, settings.port)) {
-                error = "--port needs a number from 1 to 65535";
+            if (!parseCount(value, 0, 65535, settings.port)) {
+                error = "--port needs a number from 0 to 65535";
                 return false;
             }
         } else if (name == "--sqlite") {
@@ -411,7 +411,10 @@ int main(int argc, char** argv) {
     static httplib::Server* running = &http;
     std::signal(SIGINT, [](int) { running->stop(); });
     std::signal(SIGTERM, [](int) { running->stop(); });
-    if (!http.bind_to_port(settings.listen.c_str(), settings.port)) {
+    const bool bound = settings.port == 0
+                           ? (settings.port = http.bind_to_any_port(settings.listen.c_str())) > 0
+                           : http.bind_to_port(settings.listen.c_str(), settings.port);
+    if (!bound) {
         std::fprintf(stderr, "vantrelle-server: cannot listen on %s port %d\n",
                      settings.listen.c_str(), settings.port);
         return 1;
