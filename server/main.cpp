@@ -9,7 +9,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 
 #include "app/game_files.h"
@@ -301,6 +303,20 @@ void today(World& world, httplib::Response& res) {
                     "application/json");
 }
 
+// The page gains the world table (world.js) only when served from here: on
+// its own the page makes no request beyond its files.
+void servePage(const World& world, httplib::Response& res) {
+    std::ifstream in(world.settings.site + "/index.html", std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    std::string html = text.str();
+    const std::string game = "<script src=\"vantrelle.js\"></script>";
+    const std::size_t at = html.find(game);
+    if (!in || at == std::string::npos) return sendError(res, 404, "no page to serve");
+    html.insert(at, "<script src=\"world.js\"></script>\n");
+    res.set_content(html, "text/html; charset=utf-8");
+}
+
 void logRequest(const World& world, const httplib::Request& req, const httplib::Response& res) {
     // The address and what was asked; never a name, a body or a query.
     char when[32];
@@ -376,6 +392,12 @@ int main(int argc, char** argv) {
             res.set_header("Connection", "close");
             res.set_header("Retry-After", "60");
             sendError(res, 429, statusMessage(429));
+            return httplib::Server::HandlerResponse::Handled;
+        }
+        // Ahead of the files of the mount point, which would send it as it is.
+        if (!world.settings.site.empty() && (req.method == "GET" || req.method == "HEAD") &&
+            (req.path == "/" || req.path == "/index.html")) {
+            servePage(world, res);
             return httplib::Server::HandlerResponse::Handled;
         }
         return httplib::Server::HandlerResponse::Unhandled;
