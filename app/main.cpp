@@ -9,6 +9,7 @@
 #include <pwd.h>
 #include <unistd.h>
 
+#include "app/daily_session.h"
 #include "app/game.h"
 #include "app/game_files.h"
 #include "app/options.h"
@@ -18,7 +19,6 @@
 #include "platform/recording_backend.h"
 #include "platform/sdl_backend.h"
 #include "platform/session.h"
-#include "scores/daily.h"
 #include "scores/score_file.h"
 
 namespace {
@@ -81,9 +81,8 @@ bool loadWatched(const char* path, std::string& error) {
 }
 
 // Today's battle is recorded by itself, one file per session, never over an
-// earlier one: DAY.rec, then DAY-2.rec and on. Empty with `error` set when
-// no file can be made.
-std::FILE* openDailyRecording(const std::string& folder, const std::string& day,
+// earlier one. nullptr with `error` set when no file can be made.
+std::FILE* openDailyRecording(const std::string& folder, const CalendarDay& day,
                               std::string& path, std::string& error) {
     if (folder.empty()) {
         error = "no home folder to keep it in";
@@ -93,14 +92,13 @@ std::FILE* openDailyRecording(const std::string& folder, const std::string& day,
         error = folder + ": " + std::strerror(errno);
         return nullptr;
     }
-    constexpr int kMostPerDay = 1000;
-    for (int n = 1; n <= kMostPerDay; ++n) {
-        path = folder + "/" + day + (n == 1 ? "" : "-" + std::to_string(n)) + ".rec";
+    for (int n = 1; n <= kMostDailyRecordings; ++n) {
+        path = folder + "/" + dailyRecordingName(day, n);
         bool taken = false;
         std::FILE* file = platform::openNewRecordingFile(path.c_str(), error, taken);
         if (file != nullptr || !taken) return file;
     }
-    error = "too many recordings of " + day + " in " + folder;
+    error = "too many recordings of " + formatDay(day) + " in " + folder;
     return nullptr;
 }
 
@@ -147,11 +145,9 @@ int main(int argc, char** argv) {
     const GameFiles files = gameFiles();
     std::string dailyPath;
     if (options.daily) {
-        const CalendarDay today = dayFromNumber(dayOfUnixTime(std::time(nullptr)));
-        const std::string day = formatDay(today);
-        platform::playWithSeed(dailySeed(today));
+        const CalendarDay today = startDailyBattle(std::time(nullptr));
         if (recording == nullptr) {
-            recording = openDailyRecording(files.dailyFolder, day, dailyPath, why);
+            recording = openDailyRecording(files.dailyFolder, today, dailyPath, why);
             if (recording == nullptr) {
                 std::fprintf(stderr, "vantrelle: cannot record today's battle: %s\n", why.c_str());
                 return 1;
@@ -159,9 +155,7 @@ int main(int argc, char** argv) {
             options.record = dailyPath.c_str();
             platform::recordSessionTo(recording);
         }
-        // The first play-through is the one that counts on the world table.
-        std::printf("vantrelle: today's battle (%s, UTC) is recorded to %s; the first "
-                    "play-through's score counts\n", day.c_str(), options.record);
+        std::printf("%s\n", dailyRecordingNotice(today, options.record).c_str());
         std::fflush(stdout);
     }
 

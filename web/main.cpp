@@ -7,22 +7,22 @@
 #include <string>
 #include <vector>
 
+#include "app/daily_session.h"
 #include "app/game.h"
 #include "app/game_files.h"
 #include "app/options.h"
 #include "platform/recording_backend.h"
 #include "platform/session.h"
 #include "platform/web/backend.h"
-#include "scores/daily.h"
 
 namespace {
 
 // daily/DAY.rec in the working folder (kept in IndexedDB), then DAY-2.rec
 // and on: a run is never written over.
-std::FILE* openDailyRecording(const std::string& day, std::string& path) {
+std::FILE* openDailyRecording(const CalendarDay& day, std::string& path) {
     if (!makeFolders("daily")) return nullptr;
-    for (int n = 1; n <= 1000; ++n) {
-        path = "daily/" + day + (n == 1 ? "" : "-" + std::to_string(n)) + ".rec";
+    for (int n = 1; n <= kMostDailyRecordings; ++n) {
+        path = "daily/" + dailyRecordingName(day, n);
         if (std::FILE* file = std::fopen(path.c_str(), "wx")) return file;
     }
     return nullptr;
@@ -36,14 +36,12 @@ int main(int argc, char** argv) {
     if (!parseOptions(argc, argv, options, error, sizeof error)) {
         std::fprintf(stderr, "vantrelle: %s\n", error);
     } else if (options.daily) {
-        const CalendarDay today = dayFromNumber(dayOfUnixTime(std::time(nullptr)));
-        platform::playWithSeed(dailySeed(today));
+        const CalendarDay today = startDailyBattle(std::time(nullptr));
         std::string path;
-        if (std::FILE* recording = openDailyRecording(formatDay(today), path)) {
+        if (std::FILE* recording = openDailyRecording(today, path)) {
             platform::recordSessionTo(recording);
             // The page reads this line to find the run it may submit.
-            std::printf("vantrelle: today's battle (%s, UTC) is recorded to %s\n",
-                        formatDay(today).c_str(), path.c_str());
+            std::printf("%s\n", dailyRecordingNotice(today, path).c_str());
         } else {
             std::fprintf(stderr, "vantrelle: cannot record today's battle\n");
         }

@@ -16,7 +16,7 @@ var Module = typeof Module !== 'undefined' ? Module : {};
   Module['arguments'] = daily ? ['--daily'] : (watchId ? ['--watch', kWatchPath] : []);
   const print = Module['print'] || ((text) => console.log(text));
   Module['print'] = (text) => {
-    const found = /is recorded to (\S+)$/.exec(text);
+    const found = /is recorded to (\S+);/.exec(text);
     if (found) dailyPath = found[1];
     print(text);
   };
