@@ -200,6 +200,8 @@ std::unique_ptr<Store> openPostgresStore(const std::string& conninfo, std::strin
     }
     // Names and recordings are UTF-8 text whatever the database's default.
     PQsetClientEncoding(connection, "UTF8");
+    // "already exists, skipping" and the like are no news for the log.
+    PQsetNoticeProcessor(connection, [](void*, const char*) {}, nullptr);
     auto store = std::make_unique<PostgresStore>(connection);
     if (!store->start(error)) return nullptr;
     return store;

@@ -39,6 +39,7 @@ done
 echo "== verified runs ($(nproc) cores, load $(cut -d' ' -f1-3 /proc/loadavg))"
 "$bench" verify "$work"/runs/{1..20}.rec --seconds 10
 
+export PGOPTIONS="-c client_min_messages=warning"
 pg="$work/pg"
 conninfo=$(tools/pg_cluster.sh start "$pg")
 day_number=$(( $(date -u -d "$day" +%s) / 86400 ))
@@ -68,7 +69,7 @@ PY
         psql -q "$conninfo" -c "INSERT INTO runs (day, name, score, enemies_slain, money, frames, hash,
             recording, submitted) SELECT $day_number, 'runner ' || i, (i * 7919) % 6000 * 100 / 60 + (i * 104729) % 8000,
             (i * 7919) % 60, (i * 104729) % 8000, 4300, md5(i::text) || md5((-i)::text), 'x', 0
-            FROM generate_series(1, $n) AS i; ANALYZE runs" >/dev/null
+            FROM generate_series(1::bigint, $n) AS i; ANALYZE runs" >/dev/null
     fi
 }
 for kind in sqlite postgresql; do

@@ -119,6 +119,7 @@ int top(int argc, char** argv) {
     std::vector<double> times;
     std::vector<server::TableRow> rows;
     const Clock::time_point start = Clock::now();
+    const double cpuStart = threadSeconds();
     for (int i = 0; i < reads; ++i) {
         const Clock::time_point one = Clock::now();
         if (!store->topRuns(dayNumber(day), 100, rows, error)) {
@@ -128,13 +129,18 @@ int top(int argc, char** argv) {
         times.push_back(1000 * secondsSince(one));
     }
     const double took = secondsSince(start);
+    const double cpu = threadSeconds() - cpuStart;
     std::sort(times.begin(), times.end());
     double sum = 0;
     for (const double t : times) sum += t;
-    std::printf("top: %s, %lld runs stored, %zu rows read: %.0f top-100 reads/s, mean %.3f ms, "
-                "p50 %.3f ms, p99 %.3f ms\n",
+    // SQLite works in this thread, so its CPU time is the read's cost;
+    // PostgreSQL's work is in its own process and shows on the wall clock.
+    std::printf("top: %s, %lld runs stored, %zu rows read: %.0f top-100 reads/s by the wall "
+                "clock, mean %.3f ms, p50 %.3f ms, p99 %.3f ms; %.3f ms of this thread's CPU "
+                "per read\n",
                 argv[2] + 2, static_cast<long long>(count), rows.size(), reads / took,
-                sum / reads, times[times.size() / 2], times[times.size() * 99 / 100]);
+                sum / reads, times[times.size() / 2], times[times.size() * 99 / 100],
+                1000 * cpu / reads);
     return 0;
 }
 
