@@ -406,7 +406,7 @@ int main(int argc, char** argv) {
         if (res.body.empty()) res.set_content(errorJson(statusMessage(res.status)), "application/json");
     });
     http.set_exception_handler([](const httplib::Request&, httplib::Response& res,
-                                  std::exception_ptr) {
+                                  const std::exception_ptr&) {
         sendError(res, 500, "the server failed");
     });
     http.set_logger([&world](const httplib::Request& req, const httplib::Response& res) {
@@ -434,8 +434,8 @@ int main(int argc, char** argv) {
     std::signal(SIGINT, [](int) { running->stop(); });
     std::signal(SIGTERM, [](int) { running->stop(); });
     const bool bound = settings.port == 0
-                           ? (settings.port = http.bind_to_any_port(settings.listen.c_str())) > 0
-                           : http.bind_to_port(settings.listen.c_str(), settings.port);
+                           ? (settings.port = http.bind_to_any_port(settings.listen)) > 0
+                           : http.bind_to_port(settings.listen, settings.port);
     if (!bound) {
         std::fprintf(stderr, "vantrelle-server: cannot listen on %s port %d\n",
                      settings.listen.c_str(), settings.port);

@@ -205,7 +205,10 @@ bool parseSubmission(const std::string& body, Submission& out, std::string& erro
             }
             *seen = true;
             if (!readString(in, *value, error)) {
-                error = "\"" + key + "\": " + error;
+                std::string named = "\"";
+                named += key;
+                named += "\": ";
+                error.insert(0, named);
                 return false;
             }
             in.skipSpace();

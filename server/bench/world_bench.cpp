@@ -95,11 +95,12 @@ int verify(int argc, char** argv) {
     }
     const double took = secondsSince(start);
     const double cpu = threadSeconds() - cpuStart;
+    const double done = static_cast<double>(verified);
     std::printf("verify: %lld runs on one thread, %.2f s of CPU (%.2f s wall): %.0f verified "
                 "runs/s/core (%.0f by the wall clock), %.2f ms of CPU per run, %.0f frames per "
                 "run\n",
-                static_cast<long long>(verified), cpu, took, verified / cpu, verified / took,
-                1000 * cpu / verified, static_cast<double>(frames) / verified);
+                static_cast<long long>(verified), cpu, took, done / cpu, done / took,
+                1000 * cpu / done, static_cast<double>(frames) / done);
     return 0;
 }
 
