@@ -184,6 +184,7 @@ const char* statusMessage(int status) {
     case 408: return "the request took too long";
     case 413: return "the request is larger than 64 KB";
     case 414: return "the address is too long";
+    case 415: return "send the run as application/json";
     case 429: return "too many requests from this address; wait a minute";
     default: return "the server failed";
     }
@@ -393,6 +394,17 @@ int main(int argc, char** argv) {
             res.set_header("Retry-After", "60");
             sendError(res, 429, statusMessage(429));
             return httplib::Server::HandlerResponse::Handled;
+        }
+        // Checked before the body is read: the HTTP library would otherwise
+        // parse a form body itself, under a smaller limit of its own.
+        if (submit) {
+            const std::string type = req.get_header_value("Content-Type");
+            if (type.rfind("application/json", 0) != 0 ||
+                (type.size() > 16 && type[16] != ';' && type[16] != ' ')) {
+                res.set_header("Connection", "close");
+                sendError(res, 415, "send the run as application/json");
+                return httplib::Server::HandlerResponse::Handled;
+            }
         }
         // Ahead of the files of the mount point, which would send it as it is.
         if (!world.settings.site.empty() && (req.method == "GET" || req.method == "HEAD") &&

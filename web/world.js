@@ -92,6 +92,13 @@ var Module = typeof Module !== 'undefined' ? Module : {};
   }
 
   function build() {
+    document.head.append(element('style', {textContent: `
+      #world { margin: 4px 16px 16px; min-width: 360px; }
+      #world a { color: #9cc8ff; }
+      #world h2 { font-size: 17px; margin: 12px 0 6px; }
+      #world td { padding: 1px 10px 1px 0; }
+      #world td:nth-child(3) { text-align: right; }
+    `}));
     const nameInput = element('input', {id: 'world-name', maxLength: 20, placeholder: 'your name',
                                         pattern: '[A-Za-z0-9 ._\\-]{1,20}'});
     status = element('p', {id: 'world-status'});

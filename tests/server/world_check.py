@@ -14,6 +14,7 @@ import json
 import subprocess
 import sys
 import urllib.error
+import urllib.parse
 import urllib.request
 from pathlib import Path
 
@@ -22,10 +23,10 @@ def fail(message):
     sys.exit(f"world_check: FAIL: {message}")
 
 
-def request(url, body=None, raw=None):
+def request(url, body=None, raw=None, content_type="application/json"):
     data = raw if raw is not None else (json.dumps(body).encode() if body is not None else None)
     req = urllib.request.Request(url, data=data, method="POST" if data is not None else "GET",
-                                 headers={"Content-Type": "application/json"})
+                                 headers={"Content-Type": content_type})
     try:
         with urllib.request.urlopen(req, timeout=60) as answer:
             return answer.status, answer.read(), answer.headers
@@ -90,6 +91,7 @@ def table(base, recording_path, score, day, count_command):
          400, "ends before"),
         ("a non-recording", {"name": "Cy", "recording": "hello\n"}, 400, "not a recording"),
         ("not JSON", None, 400, "not a JSON object"),
+        ("a form", None, 415, "application/json"),
         ("64 KB + 1", None, 413, "64 KB"),
         ("a name too long", {"name": "N" * 21, "recording": recording}, 400, "longer than 20"),
         ("control characters", {"name": "a\u0007b", "recording": recording}, 400, "letters, digits"),
@@ -100,9 +102,12 @@ def table(base, recording_path, score, day, count_command):
         ("the same run rewritten", {"name": "Cy", "recording": header + "\n# again\n" + frames + "0 5 5 9\n"},
          409, "already"),
     ]
-    raw_bodies = {"not JSON": b"name=Cy", "64 KB + 1": b"{" + b" " * (64 * 1024 - 1) + b"}"}
+    raw_bodies = {"not JSON": b"name=Cy", "64 KB + 1": b"{" + b" " * (64 * 1024 - 1) + b"}",
+                  "a form": ("name=Cy&recording=" + urllib.parse.quote(recording)).encode()}
     for what, body, want_status, want_text in cases:
-        status, answer, _ = request(base + "/api/runs", body, raw=raw_bodies.get(what))
+        status, answer, _ = request(base + "/api/runs", body, raw=raw_bodies.get(what),
+                                    content_type="application/x-www-form-urlencoded"
+                                    if what == "a form" else "application/json")
         message = error_of(status, answer, what)
         if status != want_status or want_text not in message:
             fail(f"{what}: {status} '{message}', not {want_status} '...{want_text}...'")
