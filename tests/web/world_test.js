@@ -32,11 +32,19 @@ function startServer(work) {
   });
 }
 
+// The canvas lands where the page's layout puts it once the table has come
+// in and the game has fitted itself again.
+async function settle(game) {
+  await game.page.waitForFunction(() => window.VantrelleWeb && VantrelleWeb.firstFrameAt > 0 &&
+                                      /^Top 100 of/.test(document.getElementById('world-title').textContent),
+                                  null, {timeout: 20000});
+  await waitFrames(game, 10);
+  game.box = await game.page.locator('#game').boundingBox();
+}
+
 async function openPage(game, query) {
   await game.page.goto(`${game.url}/${query}`);
-  await game.page.waitForFunction(() => window.VantrelleWeb && VantrelleWeb.firstFrameAt > 0,
-                                  null, {timeout: 20000});
-  game.box = await game.page.locator('#game').boundingBox();
+  await settle(game);
 }
 
 async function statusText(game, pattern) {
@@ -96,9 +104,7 @@ async function main() {
     // Watch it: the page plays the run again, the real mouse ignored; the
     // recorded right click and yes start the battle by themselves.
     await page.click('#world-runs a');
-    await page.waitForFunction(() => window.VantrelleWeb && VantrelleWeb.firstFrameAt > 0, null,
-                               {timeout: 20000});
-    game.box = await page.locator('#game').boundingBox();
+    await settle(game);
     failures.check(/\?watch=\d+$/.test(page.url()) &&
                    /Watching run/.test(await statusText(game, /Watching/)),
                    'the watch link opens the run in the page');
