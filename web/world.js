@@ -1,4 +1,4 @@
-// The world table beside the game, when the page is served by
+// The world table beside the game (a panel along the right edge), when the page is served by
 // vantrelle-server: today's battle, submitting a run, the day's top 100 with
 // a watch link for each run, and uploading a recording made by the desktop
 // game. Loaded before vantrelle.js: it chooses how the game starts.
@@ -93,7 +93,10 @@ var Module = typeof Module !== 'undefined' ? Module : {};
 
   function build() {
     document.head.append(element('style', {textContent: `
-      #world { margin: 4px 16px 16px; min-width: 360px; }
+      #world { position: fixed; top: 0; right: 0; bottom: 0; width: 300px; box-sizing: border-box;
+               padding: 4px 12px; overflow-y: auto; background: rgba(32, 32, 32, 0.92);
+               line-height: normal; }
+      #world input[type=file] { max-width: 100%; }
       #world a { color: #9cc8ff; }
       #world h2 { font-size: 17px; margin: 12px 0 6px; }
       #world td { padding: 1px 10px 1px 0; }

@@ -60,7 +60,8 @@ async function main() {
   const server = await startServer(work);
   const browser = await chromium.launch({executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
                                          args: ['--no-sandbox']});
-  const context = await browser.newContext({viewport: {width: 1000, height: 1400}});
+  // The game at one pixel per game pixel, and the table's panel beside it.
+  const context = await browser.newContext({viewport: {width: 1450, height: 760}});
   const page = await context.newPage();
   const errors = [];
   // The refused duplicate shows in the console as a failed load: expected.
