@@ -106,39 +106,40 @@ PY
 ) || fail "the replay shows no result screen"
 echo "world: today's battle ($day) played under Xvfb, $(stat -c %s "$recording") bytes, score $score"
 
-# ---- A server on a database: prints its base URL. $@: the server's options.
+# ---- A server on a database; its base URL lands in $url. $@: the server's
+# options. Called in this shell, not in $(...), so that its process is
+# remembered and stopped at the end.
 start_server() {
     local log="$e2e_work/server.$RANDOM.log" i
+    url=""
     "$server" --port 0 --today "$day" "$@" >"$log" 2>&1 &
     server_pids+=($!)
     for ((i = 0; i < 100; ++i)); do
-        local url
         url=$(sed -n 's|^vantrelle-server: serving on \(http://[^ ]*\)/ with .*|\1|p' "$log")
-        [ -n "$url" ] && { echo "$url"; return 0; }
+        [ -n "$url" ] && return 0
         kill -0 "${server_pids[-1]}" 2>/dev/null || break
         sleep 0.1
     done
-    echo "world: FAIL: the server did not start: $(cat "$log")" >&2
-    return 1
+    fail "the server did not start: $(cat "$log")"
 }
 before=$(date -u -d "$day - 2 days" +%F)
 after=$(date -u -d "$day + 1 day" +%F)
 
 sqlite_file="$e2e_work/world.sqlite"
 sqlite_count=(/usr/bin/python3 -c 'import sqlite3, sys; print(sqlite3.connect(sys.argv[1]).execute("SELECT count(*) FROM runs").fetchone()[0])' "$sqlite_file")
-url=$(start_server --sqlite "$sqlite_file" --submit-limit 1000) || exit 1
+start_server --sqlite "$sqlite_file" --submit-limit 1000
 $check table "$url" "$recording" "$score" "$day" "$replay" "$before" "$after" "${sqlite_count[@]}" ||
     fail "the server on SQLite"
-url=$(start_server --sqlite "$sqlite_file" --submit-limit 3) || exit 1
+start_server --sqlite "$sqlite_file" --submit-limit 3
 $check rate "$url" "$recording" 3 "${sqlite_count[@]}" || fail "the rate limit on SQLite"
 
 pg_folder="$e2e_work/pg"
 conninfo=$("$source_dir/tools/pg_cluster.sh" start "$pg_folder") || { pg_folder=""; fail "no PostgreSQL cluster"; }
 pg_count=(psql "$conninfo" -tAc "SELECT count(*) FROM runs")
-url=$(start_server --postgresql "$conninfo" --submit-limit 1000) || exit 1
+start_server --postgresql "$conninfo" --submit-limit 1000
 $check table "$url" "$recording" "$score" "$day" "$replay" "$before" "$after" "${pg_count[@]}" ||
     fail "the server on PostgreSQL"
-url=$(start_server --postgresql "$conninfo" --submit-limit 3) || exit 1
+start_server --postgresql "$conninfo" --submit-limit 3
 $check rate "$url" "$recording" 3 "${pg_count[@]}" || fail "the rate limit on PostgreSQL"
 
 # Two servers on one database, 40 different runs of the day sent to both at once.
@@ -147,8 +148,10 @@ mkdir "$runs"
 for ((k = 1; k <= 40; ++k)); do
     { head -n 1 "$recording"; /usr/bin/python3 "$source_dir/tools/random_script.py" --seed "$k"; } >"$runs/$k.rec"
 done
-first=$(start_server --postgresql "$conninfo" --submit-limit 1000) || exit 1
-second=$(start_server --postgresql "$conninfo" --submit-limit 1000) || exit 1
+start_server --postgresql "$conninfo" --submit-limit 1000
+first=$url
+start_server --postgresql "$conninfo" --submit-limit 1000
+second=$url
 $check concurrent "$first,$second" "$runs" "${pg_count[@]}" || fail "two servers on one PostgreSQL"
 
 # One log line per request, with no name in it.
