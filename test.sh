@@ -9,7 +9,7 @@ cd "$(dirname "$0")"
 quick=false
 [ "${1:-}" = --quick ] && quick=true
 tools/deps.sh test
-cmake -S . -B build-test -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTRELLE_WERROR=ON >/dev/null
+cmake -S . -B build-test -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTRELLE_WERROR=ON -DVANTRELLE_SERVER=ON >/dev/null
 cmake --build build-test -j"$(nproc)"
 status=0
 ctest --test-dir build-test --output-on-failure -j1 || status=1

@@ -39,6 +39,7 @@ GameFiles locateGameFiles(const std::string& executableFolder, const char* dataF
     if (executableFolder.empty() || !isFolder(media)) {
         files.mediaFolder = "Media/Graphic/";
         files.scoreFile = kScoreFileName;
+        files.dailyFolder = "daily";
         return files;
     }
     files.installed = true;
@@ -51,6 +52,7 @@ GameFiles locateGameFiles(const std::string& executableFolder, const char* dataF
         return files;
     }
     files.scoreFile = files.scoreFolder + "/" + kScoreFileName;
+    files.dailyFolder = files.scoreFolder + "/daily";
     return files;
 }
 

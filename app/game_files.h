@@ -11,6 +11,7 @@ struct GameFiles {
     std::string mediaFolder;  // holds the nine pictures; ends in '/'
     std::string scoreFolder;  // made with its parents at start; "" for none
     std::string scoreFile;    // "" when there is nowhere to keep it
+    std::string dailyFolder;  // the daily battles' recordings; "" for none
 };
 
 // `executableFolder` holds the running command; the game counts as

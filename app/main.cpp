@@ -2,12 +2,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <vector>
 
 #include <pwd.h>
 #include <unistd.h>
 
+#include "app/daily_session.h"
 #include "app/game.h"
 #include "app/game_files.h"
 #include "app/options.h"
@@ -31,16 +33,18 @@ const char* homeFolder() {
     return account != nullptr ? account->pw_dir : nullptr;
 }
 
+GameFiles gameFiles() {
+    return locateGameFiles(platform::executableFolder(), VANTRELLE_DATA_FROM_BIN,
+                           std::getenv("XDG_DATA_HOME"), homeFolder());
+}
+
 // The installed game reads its own pictures and keeps the player's scores
 // in the player's data folder; the build tree's keeps to the working folder.
 // Each message says what to do about it, on one line.
-void placeGameFiles() {
+void placeGameFiles(const GameFiles& files) {
     const char* xdgDataHome = std::getenv("XDG_DATA_HOME");
-    const std::string executableFolder = platform::executableFolder();
-    const GameFiles files = locateGameFiles(executableFolder, VANTRELLE_DATA_FROM_BIN,
-                                            xdgDataHome, homeFolder());
     if (!files.installed) {
-        setMissingPicturesAdvice(buildTreeAdvice(executableFolder).c_str());
+        setMissingPicturesAdvice(buildTreeAdvice(platform::executableFolder()).c_str());
         return;
     }
     setSpriteFolder(files.mediaFolder.c_str());
@@ -76,6 +80,28 @@ bool loadWatched(const char* path, std::string& error) {
     return true;
 }
 
+// Today's battle is recorded by itself, one file per session, never over an
+// earlier one. nullptr with `error` set when no file can be made.
+std::FILE* openDailyRecording(const std::string& folder, const CalendarDay& day,
+                              std::string& path, std::string& error) {
+    if (folder.empty()) {
+        error = "no home folder to keep it in";
+        return nullptr;
+    }
+    if (!makeFolders(folder)) {
+        error = folder + ": " + std::strerror(errno);
+        return nullptr;
+    }
+    for (int n = 1; n <= kMostDailyRecordings; ++n) {
+        path = folder + "/" + dailyRecordingName(day, n);
+        bool taken = false;
+        std::FILE* file = platform::openNewRecordingFile(path.c_str(), error, taken);
+        if (file != nullptr || !taken) return file;
+    }
+    error = "too many recordings of " + formatDay(day) + " in " + folder;
+    return nullptr;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -95,6 +121,12 @@ int main(int argc, char** argv) {
         return 0;
     }
 
+    if (options.daily && options.watch != nullptr) {
+        std::fprintf(stderr, "vantrelle: --daily plays today's battle; it cannot watch a recording\n");
+        printUsage(stderr);
+        return kBadCommandLine;
+    }
+
     std::string why;
     if (options.watch != nullptr && !loadWatched(options.watch, why)) {
         std::fprintf(stderr, "vantrelle: %s: %s\n", options.watch, why.c_str());
@@ -110,8 +142,24 @@ int main(int argc, char** argv) {
         }
         platform::recordSessionTo(recording);
     }
+    const GameFiles files = gameFiles();
+    std::string dailyPath;
+    if (options.daily) {
+        const CalendarDay today = startDailyBattle(std::time(nullptr));
+        if (recording == nullptr) {
+            recording = openDailyRecording(files.dailyFolder, today, dailyPath, why);
+            if (recording == nullptr) {
+                std::fprintf(stderr, "vantrelle: cannot record today's battle: %s\n", why.c_str());
+                return 1;
+            }
+            options.record = dailyPath.c_str();
+            platform::recordSessionTo(recording);
+        }
+        std::printf("%s\n", dailyRecordingNotice(today, options.record).c_str());
+        std::fflush(stdout);
+    }
 
-    placeGameFiles();
+    placeGameFiles(files);
     auto backend = platform::makeSdlBackend({options.scale > 0 ? options.scale : 1, options.fullscreen});
     platform::useBackend(backend.get());
     const int status = runGame();

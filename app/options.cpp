@@ -27,6 +27,11 @@ bool setFullscreen(Options& options, const char*) {
     return true;
 }
 
+bool setDaily(Options& options, const char*) {
+    options.daily = true;
+    return true;
+}
+
 bool setRecord(Options& options, const char* value) {
     options.record = value;
     return value[0] != '\0';
@@ -53,6 +58,8 @@ constexpr OptionRow kOptions[] = {
     {"--record", "FILE", "a file name", "record the session to FILE as you play", setRecord},
     {"--watch", "FILE", "a file name",
      "watch the recorded session in FILE; it ends when the file does", setWatch},
+    {"--daily", nullptr, nullptr,
+     "play today's battle, the same for everyone, recorded into daily/", setDaily},
     {"--help", nullptr, nullptr, "print this help and exit", setHelp},
     {"--version", nullptr, nullptr, "print the version and exit", setVersion},
 };

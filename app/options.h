@@ -16,6 +16,7 @@ struct Options {
     bool fullscreen = false;
     const char* record = nullptr;  // write the session to this file
     const char* watch = nullptr;   // play this recorded session back
+    bool daily = false;            // today's battle, recorded by itself
 };
 
 inline constexpr int kMaxScale = 4;

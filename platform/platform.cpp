@@ -110,7 +110,7 @@ int initialise() {
     if (!state.backend->open(state.window)) return -1;
     state.images.reserve(kMaxImages);
     std::uint32_t seed = 0;
-    if (!watchedSeed(seed)) seed = state.backend->randomSeed();
+    if (!givenSeed(seed)) seed = state.backend->randomSeed();
     seedRandom(seed);
     sessionStarted(seed);
     state.initialised = true;

@@ -10,4 +10,8 @@ namespace platform {
 // when it cannot be written or is not a regular file.
 std::FILE* openRecordingFile(const char* path, std::string& error);
 
+// The same, but only when no file `path` exists yet: then nullptr with
+// `taken` true, so an earlier recording is never overwritten.
+std::FILE* openNewRecordingFile(const char* path, std::string& error, bool& taken);
+
 }  // namespace platform

@@ -19,6 +19,7 @@ struct Session {
     std::int64_t scriptFrames = 0;
     ScriptCursor cursor;
     std::int64_t framesSeen = 0;
+    bool seedGiven = false;
     std::uint32_t seed = 0;
 };
 
@@ -48,14 +49,20 @@ void watchSession(std::vector<ScriptEntry> script, std::uint32_t seed) {
     session.scriptFrames = scriptFrames(session.script);
     session.cursor = ScriptCursor{};
     session.framesSeen = 0;
+    session.seedGiven = true;
+    session.seed = seed;
+}
+
+void playWithSeed(std::uint32_t seed) {
+    session.seedGiven = true;
     session.seed = seed;
 }
 
 void forgetSession() { session = Session{}; }
 
-bool watchedSeed(std::uint32_t& seed) {
-    if (session.watching) seed = session.seed;
-    return session.watching;
+bool givenSeed(std::uint32_t& seed) {
+    if (session.seedGiven) seed = session.seed;
+    return session.seedGiven;
 }
 
 void sessionStarted(std::uint32_t seed) {

@@ -29,12 +29,16 @@ void recordSessionTo(std::FILE* file);
 // `seed`; once the script is used up the window counts as closed.
 void watchSession(std::vector<ScriptEntry> script, std::uint32_t seed);
 
+// The generator starts from `seed` instead of the backend's (the daily
+// battle); the session is played as usual.
+void playWithSeed(std::uint32_t seed);
+
 // Neither recording nor watching.
 void forgetSession();
 
 // ---- For platform.cpp
-// The seed to start from when watching; false otherwise.
-bool watchedSeed(std::uint32_t& seed);
+// The seed to start from when watching or given one; false otherwise.
+bool givenSeed(std::uint32_t& seed);
 void sessionStarted(std::uint32_t seed);
 // One frame has been pumped and the backend's mouse read: returns what the
 // frame sees, and records it.

@@ -25,6 +25,7 @@ TEST(GameFiles, BuildTreeKeepsToTheWorkingFolder) {
     EXPECT_EQ(files.mediaFolder, "Media/Graphic/");
     EXPECT_EQ(files.scoreFile, "score.dat");
     EXPECT_EQ(files.scoreFolder, "");
+    EXPECT_EQ(files.dailyFolder, "daily");
 }
 
 // Started from another folder, the build tree's game names the folder to
@@ -74,6 +75,7 @@ TEST(GameFiles, InstalledScoresFollowXdgDataHomeThenHome) {
         EXPECT_EQ(files.mediaFolder, prefix + "/bin/../share/vantrelle/Media/Graphic/") << what;
         EXPECT_EQ(files.scoreFolder, c.folder) << what;
         EXPECT_EQ(files.scoreFile, c.folder.empty() ? "" : c.folder + "/score.dat") << what;
+        EXPECT_EQ(files.dailyFolder, c.folder.empty() ? "" : c.folder + "/daily") << what;
     }
 }
 

@@ -29,6 +29,8 @@ TEST(Options, TableOfCommandLines) {
     Options recordWatch;
     recordWatch.record = "out.rec";
     recordWatch.watch = "in.rec";
+    Options daily;
+    daily.daily = true;
     const Case cases[] = {
         {{}, true, none, ""},
         {{"--scale", "3"}, true, scale3, ""},
@@ -37,6 +39,8 @@ TEST(Options, TableOfCommandLines) {
         {{"--help"}, true, help, ""},
         {{"--version"}, true, version, ""},
         {{"--watch", "in.rec", "--record=out.rec"}, true, recordWatch, ""},
+        {{"--daily"}, true, daily, ""},
+        {{"--daily=yes"}, false, none, "--daily takes no value"},
         {{"--record"}, false, none, "--record needs a file name"},
         {{"--watch="}, false, none, "--watch needs a file name, not ''"},
         {{"--scale", "0"}, false, none, "--scale needs a whole number from 1 to 4, not '0'"},
@@ -70,6 +74,7 @@ TEST(Options, TableOfCommandLines) {
             EXPECT_EQ(got.version, c.expected.version) << line;
             EXPECT_EQ(got.scale, c.expected.scale) << line;
             EXPECT_EQ(got.fullscreen, c.expected.fullscreen) << line;
+            EXPECT_EQ(got.daily, c.expected.daily) << line;
             EXPECT_EQ(std::string(got.record ? got.record : "-"),
                       std::string(c.expected.record ? c.expected.record : "-")) << line;
             EXPECT_EQ(std::string(got.watch ? got.watch : "-"),

@@ -94,6 +94,8 @@ for f in vantrelle.js vantrelle.wasm vantrelle.data; do
     cp "$out/obj/$f" "$site/$f"
 done
 cp web/index.html "$site/index.html"
+# The world table's panel: the page loads it only when vantrelle-server serves it.
+cp web/world.js "$site/world.js"
 for f in vantrelle-replay.js vantrelle-replay.wasm; do
     cp "$out/obj/$f" "$out/$f"
 done

@@ -20,5 +20,5 @@ echo "clang-tidy: clean"
 # prefers the loops.
 cppcheck --std=c++20 --language=c++ --enable=warning,performance,portability --inline-suppr \
     --error-exitcode=1 --quiet -I . app engine play scores platform tools/replay \
-    tools/pace_probe.cpp fuzz bench
+    tools/pace_probe.cpp fuzz bench server
 echo "cppcheck: clean"

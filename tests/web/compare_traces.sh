@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The replay tool built to WebAssembly and run under node must write the same
 # trace, byte for byte, as the Linux build: for the golden script and for
-# random play-throughs from tools/random_script.py. Plain `node` runs it, as
-# a player would. Each run starts in a
+# random play-throughs from tools/random_script.py, and for the daily seeds
+# of a table of dates. Plain `node` runs it, as a player would. Each run starts in a
 # fresh working folder (no score.dat), as the tables it draws depend on it.
 # On a difference both traces are kept in web-trace-diff/ under the current
 # folder and the first differing lines are shown.
@@ -42,6 +42,16 @@ export -f compare
 export native web source_dir keep work
 
 failed=0
+# The daily battle's seed, worked out from the date alone: the same on both.
+for date in 1970-01-01 2000-02-29 2024-02-29 2026-12-16 2026-12-31 2027-01-01 2100-03-01 9999-12-31; do
+    a=$("$native" --daily-seed "$date") || { echo "compare_traces: FAIL: native --daily-seed $date" >&2; failed=1; }
+    b=$(node "$web" --daily-seed "$date") ||
+        { echo "compare_traces: FAIL: node --daily-seed $date" >&2; failed=1; }
+    if [ -z "$a" ] || [ "$a" != "$b" ]; then
+        echo "compare_traces: FAIL: the seed of $date is '$a' on Linux, '$b' under node" >&2
+        failed=1
+    fi
+done
 compare golden 5 "$source_dir/tests/golden/playthrough.script" || failed=1
 
 generator="$source_dir/tools/random_script.py"
@@ -62,4 +72,4 @@ if [ "$failed" -ne 0 ]; then
     echo "compare_traces: FAIL" >&2
     exit 1
 fi
-echo "compare_traces: ok (golden and $count random play-throughs, $lines trace lines identical)"
+echo "compare_traces: ok (daily seeds of 8 dates; golden and $count random play-throughs, $lines trace lines identical)"

@@ -41,6 +41,13 @@ run site tests/web/site.sh "$out/site" "$root"
 run playthrough node tests/web/playthrough_test.js "$out/site" "$root"
 run window node tests/web/window_test.js "$out/site"
 run touch node tests/web/touch_test.js "$out/site" "$root"
+# The world table's page against a running server, when one was built.
+server="$(dirname "$native")/server/vantrelle-server"
+if [ -x "$server" ]; then
+    run world node tests/web/world_test.js "$out/site" "$server" "$root"
+else
+    failed+=("world (no vantrelle-server beside $native)")
+fi
 
 echo "web tests: ${#passed[@]} passed: ${passed[*]}"
 if [ ${#failed[@]} -gt 0 ]; then

@@ -1,6 +1,9 @@
 // vantrelle-replay [--seed N] --input SCRIPT --trace OUT
+// vantrelle-replay --daily-seed YYYY-MM-DD
 // Runs the game's own start-up and play-throughs on the recording backend.
 // A recorded game names its seed in its first line; --seed overrides it.
+// --daily-seed prints the seed of that day's battle, so that every build's
+// answer can be compared.
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -11,11 +14,13 @@
 #include "app/game.h"
 #include "platform/backend.h"
 #include "platform/recording_backend.h"
+#include "scores/daily.h"
 
 namespace {
 
 int usage(const char* message) {
-    std::fprintf(stderr, "vantrelle-replay: %s\nusage: vantrelle-replay [--seed N] --input SCRIPT --trace OUT\n",
+    std::fprintf(stderr, "vantrelle-replay: %s\nusage: vantrelle-replay [--seed N] --input SCRIPT --trace OUT\n"
+                         "       vantrelle-replay --daily-seed YYYY-MM-DD\n",
                  message);
     return 2;
 }
@@ -34,6 +39,14 @@ bool parseSeed(const char* text, std::uint32_t& seed) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc >= 2 && std::strcmp(argv[1], "--daily-seed") == 0) {
+        CalendarDay day;
+        if (argc != 3 || !parseDay(argv[2], day)) {
+            return usage("--daily-seed takes one date, YYYY-MM-DD");
+        }
+        std::printf("%u\n", static_cast<unsigned>(dailySeed(day)));
+        return 0;
+    }
     const char* seedText = nullptr;
     const char* inputPath = nullptr;
     const char* tracePath = nullptr;

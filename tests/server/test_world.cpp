@@ -1,0 +1,355 @@
+// The world table's own rules: what a submission may hold, what a recording
+// must be to count, and how runs are stored and ranked. The score a run is
+// given is checked against the game's own result screen, drawn by a full
+// replay with every picture loaded.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "app/game.h"
+#include "engine/frame.h"
+#include "engine/sprites.h"
+#include "play/play_state.h"
+#include "platform/backend.h"
+#include "platform/platform.h"
+#include "platform/recording_backend.h"
+#include "scores/daily.h"
+#include "scores/score_file.h"
+#include "server/store.h"
+#include "server/submission.h"
+#include "server/verify.h"
+
+namespace {
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+constexpr std::int64_t kToday = 20803;  // 2026-12-16
+
+std::string header(std::uint32_t seed) { return platform::recordingHeader(seed); }
+
+std::uint32_t seedOfDay(std::int64_t day) { return dailySeed(dayFromNumber(day)); }
+
+// The golden play-through (placement, battle, result, table) as today's run.
+std::string goldenScript() {
+    return readFile(std::string(VANTRELLE_SOURCE_DIR) + "/tests/golden/playthrough.script");
+}
+std::string dailyRun(std::int64_t day = kToday) { return header(seedOfDay(day)) + goldenScript(); }
+
+// What the result screen shows for `recording`, replayed by the whole game
+// with its pictures, in a scratch folder (the table writes score.dat).
+struct Shown {
+    int money = -1;
+    int slain = -1;
+};
+Shown resultScreenOf(const std::string& recording) {
+    std::vector<platform::ScriptEntry> script;
+    platform::ScriptHeader head;
+    std::string error;
+    EXPECT_TRUE(platform::parseScriptHeader(recording, head, error)) << error;
+    EXPECT_TRUE(platform::parseScript(recording, script, error)) << error;
+    char folder[] = "/tmp/vantrelle-world-test.XXXXXX";
+    EXPECT_NE(::mkdtemp(folder), nullptr);
+    char previous[4096];
+    EXPECT_NE(::getcwd(previous, sizeof previous), nullptr);
+    EXPECT_EQ(::chdir(folder), 0);
+    setSpriteFolder((std::string(VANTRELLE_SOURCE_DIR) + "/Media/Graphic/").c_str());
+    platform::RecordingBackend backend(std::move(script), head.seed);
+    platform::useBackend(&backend);
+    platform::resetPlatform();
+    inputTracker = {};
+    spriteBank = {};
+    playState = {};
+    runGame();
+    platform::useBackend(nullptr);
+    std::remove(kScoreFileName);
+    EXPECT_EQ(::chdir(previous), 0);
+    ::rmdir(folder);
+    Shown shown;
+    for (const platform::Record& r : backend.records()) {
+        if (r.type != 'T' || r.x != 340) continue;
+        if (shown.money < 0 && r.text.rfind("Money", 0) == 0) shown.money = std::stoi(r.text.substr(5));
+        if (shown.slain < 0 && r.text.rfind("EnemySlain", 0) == 0) {
+            shown.slain = std::stoi(r.text.substr(10));
+        }
+    }
+    return shown;
+}
+
+TEST(Submission, ReadsTheTwoMembersAndNothingElse) {
+    struct Case {
+        std::string body;
+        bool accepted;
+        std::string name;       // when accepted
+        std::string recording;  // when accepted
+        std::string error;      // part of the reason, when refused
+    };
+    const Case cases[] = {
+        {R"({"name":"Ann","recording":"0 1 2 3\n"})", true, "Ann", "0 1 2 3\n", ""},
+        {" {\n \"recording\" : \"x\\ty\" , \"name\":\"B\\u00e9\\ud83d\\ude00\"}\r\n", true,
+         "B\xc3\xa9\xf0\x9f\x98\x80", "x\ty", ""},
+        {R"({"name":"a\"\\\/b","recording":""})", true, "a\"\\/b", "", ""},
+        {"", false, "", "", "not a JSON object"},
+        {"[]", false, "", "", "not a JSON object"},
+        {R"({"name":"A"})", false, "", "", "both"},
+        {R"({"name":"A","recording":"r","score":999999})", false, "", "", "unknown member"},
+        {R"({"name":"A","name":"B","recording":"r"})", false, "", "", "given twice"},
+        {R"({"name":"A","recording":"r"} x)", false, "", "", "text after"},
+        {R"({"name":"A","recording":"r",})", false, "", "", "expected a string"},
+        {R"({"name":"A" "recording":"r"})", false, "", "", "expected ','"},
+        {R"({"name":7,"recording":"r"})", false, "", "", "expected a string"},
+        {R"({"name":"A","recording":"r)", false, "", "", "does not end"},
+        {R"({"name":"\q","recording":"r"})", false, "", "", "bad escape"},
+        {R"({"name":"\u12","recording":"r"})", false, "", "", "bad \\u escape"},
+        {R"({"name":"\ud800","recording":"r"})", false, "", "", "lone surrogate"},
+        {R"({"name":"\udc00x","recording":"r"})", false, "", "", "lone surrogate"},
+        {"{\"name\":\"a\nb\",\"recording\":\"r\"}", false, "", "", "control character"},
+        {"{\"name\":\"\xc3\",\"recording\":\"r\"}", false, "", "", "not UTF-8"},
+        {"{\"name\":\"\xc0\xaf\",\"recording\":\"r\"}", false, "", "", "not UTF-8"},
+        {"{\"name\":\"\xed\xa0\x80\",\"recording\":\"r\"}", false, "", "", "not UTF-8"},
+        {"{\"name\":\"A\",\"recording\":\"" + std::string(server::kMaxBodyBytes, 'x') + "\"}",
+         false, "", "", "larger than 64 KB"},
+    };
+    for (const Case& c : cases) {
+        server::Submission got;
+        std::string error;
+        const bool ok = server::parseSubmission(c.body, got, error);
+        ASSERT_EQ(ok, c.accepted) << c.body.substr(0, 80) << ": " << error;
+        if (ok) {
+            EXPECT_EQ(got.name, c.name) << c.body;
+            EXPECT_EQ(got.recording, c.recording) << c.body;
+        } else {
+            EXPECT_NE(error.find(c.error), std::string::npos)
+                << c.body.substr(0, 80) << ": '" << error << "' does not say '" << c.error << "'";
+        }
+    }
+}
+
+TEST(Submission, NamesAreShortAndPlain) {
+    const struct {
+        std::string name;
+        bool allowed;
+    } cases[] = {
+        {"Ann", true},
+        {"a.b-c_d 9", true},
+        {std::string(20, 'z'), true},
+        {"", false},
+        {std::string(21, 'z'), false},
+        {"<b>Ann</b>", false},
+        {"Ann&co", false},
+        {"a\tb", false},
+        {std::string("a\0b", 3), false},
+        {"a\x7f", false},
+        {" Ann", false},
+        {"Ann ", false},
+        {"Zo\xc3\xab", false},
+        {"\"quoted\"", false},
+    };
+    for (const auto& c : cases) {
+        std::string error;
+        EXPECT_EQ(server::checkName(c.name, error), c.allowed) << "'" << c.name << "' " << error;
+        if (!c.allowed) {
+            EXPECT_FALSE(error.empty()) << c.name;
+        }
+    }
+}
+
+TEST(Submission, JsonStringsCloseNoTagAndReadBackTheSame) {
+    const std::string texts[] = {"plain", "</script><b>&amp;", "quote\" back\\slash",
+                                 std::string("ctl\x01\x1f\x7f\n", 6), "caf\xc3\xa9"};
+    for (const std::string& text : texts) {
+        const std::string literal = server::jsonString(text);
+        EXPECT_EQ(literal.find_first_of("<>&"), std::string::npos) << literal;
+        server::Submission back;
+        std::string error;
+        ASSERT_TRUE(server::parseSubmission("{\"name\":" + literal + ",\"recording\":\"\"}", back,
+                                            error))
+            << literal << ": " << error;
+        EXPECT_EQ(back.name, text);
+    }
+}
+
+TEST(VerifyRun, ScoresARunAsTheGamesResultScreenShowsIt) {
+    for (const std::int64_t day : {kToday, kToday - 1}) {
+        const std::string run = dailyRun(day);
+        const server::Verdict verdict = server::verifyRun(run, kToday);
+        ASSERT_TRUE(verdict.accepted) << verdict.reason;
+        const Shown shown = resultScreenOf(run);
+        ASSERT_GE(shown.money, 0) << "the full replay shows no result screen";
+        EXPECT_EQ(verdict.day, day);
+        EXPECT_EQ(verdict.money, shown.money);
+        EXPECT_EQ(verdict.enemiesSlain, shown.slain);
+        EXPECT_EQ(verdict.score, shown.slain * 100LL + shown.money);
+        EXPECT_EQ(verdict.seed, seedOfDay(day));
+    }
+}
+
+TEST(VerifyRun, RefusesWhatIsNoRunOfTheseTwoDays) {
+    const std::string script = goldenScript();
+    const std::string today = dailyRun();
+    // The battle ends, and the result screen is left, well before the end.
+    const std::size_t middle = today.size() / 2;
+    std::string tampered = today;
+    tampered.insert(tampered.find('\n', middle) + 1, "12 400 300 5\n");
+    std::string plainAscii = today;
+    plainAscii.insert(plainAscii.find('\n') + 1, "# caf\xc3\xa9\n");
+    const struct {
+        const char* what;
+        std::string recording;
+        const char* reason;
+    } cases[] = {
+        {"another day's battle", header(seedOfDay(kToday - 3)) + script, "today's or yesterday's"},
+        {"a year ago", header(seedOfDay(kToday - 365)) + script, "today's or yesterday's"},
+        {"tomorrow's battle", header(seedOfDay(kToday + 1)) + script, "tomorrow's"},
+        {"any other seed", header(12345) + script, "today's or yesterday's"},
+        {"a tampered frame", tampered, "buttons other than"},
+        {"cut in a line", today.substr(0, today.find('\n', middle) - 2), "line break"},
+        {"cut before the result", today.substr(0, today.find('\n', today.size() / 3) + 1),
+         "ends before"},
+        {"a script, no recording", script, "not a recording"},
+        {"a picture", std::string("\x89PNG\r\n\x1a\n", 8), "not a recording"},
+        {"empty", "", "empty"},
+        {"a bad header", "# vantrelle-recording 1 seed -4\n0 0 0 1\n", "not a recording"},
+        {"other version", "# vantrelle-recording 9 seed 4\n0 0 0 1\n", "not a recording"},
+        {"a malformed line", today + "1 2\n", "not a recording"},
+        {"more than an hour", today + "0 0 0 216000\n", "longer than an hour"},
+        {"not ASCII", plainAscii, "printable ASCII"},
+    };
+    for (const auto& c : cases) {
+        const server::Verdict verdict = server::verifyRun(c.recording, kToday);
+        EXPECT_FALSE(verdict.accepted) << c.what;
+        EXPECT_NE(verdict.reason.find(c.reason), std::string::npos)
+            << c.what << ": '" << verdict.reason << "' does not say '" << c.reason << "'";
+    }
+}
+
+TEST(VerifyRun, TheSameRunHashesAlikeHoweverItIsWritten) {
+    const std::string run = dailyRun();
+    const server::Verdict original = server::verifyRun(run, kToday);
+    ASSERT_TRUE(original.accepted) << original.reason;
+    // Split runs of frames into single lines, add comments and frames after
+    // the first play-through: the same run.
+    std::string rewritten = header(seedOfDay(kToday)) + "# a comment\n";
+    std::vector<platform::ScriptEntry> script;
+    std::string error;
+    ASSERT_TRUE(platform::parseScript(run, script, error));
+    for (const platform::ScriptEntry& e : script) {
+        for (std::int64_t i = 0; i < e.count; ++i) {
+            rewritten += std::to_string(e.buttons) + " " + std::to_string(e.x) + " " +
+                         std::to_string(e.y) + "\n";
+        }
+    }
+    rewritten += "1 10 10 30\n";
+    const server::Verdict same = server::verifyRun(rewritten, kToday);
+    ASSERT_TRUE(same.accepted) << same.reason;
+    EXPECT_EQ(same.runHash, original.runHash);
+    EXPECT_EQ(same.score, original.score);
+
+    // One still frame more in the battle: everything after it comes a frame
+    // later, another run.
+    std::string moved = run;
+    const std::size_t at = moved.find('\n', moved.size() / 2) + 1;
+    moved.insert(at, "0 401 301 1\n");
+    const server::Verdict other = server::verifyRun(moved, kToday);
+    ASSERT_TRUE(other.accepted) << other.reason;
+    EXPECT_NE(other.runHash, original.runHash);
+}
+
+// ---- The SQLite store; the same statements on PostgreSQL are run by
+// tests/server/world.sh against a real cluster.
+struct ScratchDatabase {
+    std::string folder;
+    std::string path;
+    ScratchDatabase() {
+        char name[] = "/tmp/vantrelle-store-test.XXXXXX";
+        folder = ::mkdtemp(name);
+        path = folder + "/world.sqlite";
+    }
+    ~ScratchDatabase() {
+        for (const char* suffix : {"", "-wal", "-shm"}) std::remove((path + suffix).c_str());
+        ::rmdir(folder.c_str());
+    }
+};
+
+server::NewRun runOf(const std::string& name, std::int64_t day, std::int64_t score) {
+    server::NewRun run;
+    run.day = day;
+    run.name = name;
+    run.score = score;
+    run.enemiesSlain = static_cast<std::int32_t>(score / 100);
+    run.money = static_cast<std::int32_t>(score % 100);
+    run.frames = 4300;
+    run.hash = name + "/" + std::to_string(day);
+    run.recording = "# recording of " + name + "\n";
+    run.submitted = 1797400000;
+    return run;
+}
+
+TEST(SqliteStore, KeepsRanksAndRefusesTheSameRunTwice) {
+    ScratchDatabase scratch;
+    std::string error;
+    std::int64_t annId = 0;
+    {
+        auto store = server::openSqliteStore(scratch.path, error);
+        ASSERT_TRUE(store) << error;
+        std::int64_t id = 0;
+        ASSERT_EQ(store->addRun(runOf("Ann", kToday, 5000), annId, error), server::Stored::stored);
+        ASSERT_EQ(store->addRun(runOf("Bo", kToday, 7200), id, error), server::Stored::stored);
+        ASSERT_EQ(store->addRun(runOf("Cy", kToday, 5000), id, error), server::Stored::stored);
+        ASSERT_EQ(store->addRun(runOf("Di", kToday - 1, 9900), id, error), server::Stored::stored);
+        EXPECT_EQ(store->addRun(runOf("Ann", kToday, 1), id, error), server::Stored::duplicate);
+    }
+    // Opened again: the schema is not made twice and nothing is lost.
+    auto store = server::openSqliteStore(scratch.path, error);
+    ASSERT_TRUE(store) << error;
+    std::vector<server::TableRow> rows;
+    ASSERT_TRUE(store->topRuns(kToday, 100, rows, error)) << error;
+    ASSERT_EQ(rows.size(), 3U);
+    // Best first; equal scores in the order they came.
+    EXPECT_EQ(rows[0].name, "Bo");
+    EXPECT_EQ(rows[1].name, "Ann");
+    EXPECT_EQ(rows[2].name, "Cy");
+    EXPECT_EQ(rows[1].enemiesSlain, 50);
+    ASSERT_TRUE(store->topRuns(kToday, 2, rows, error));
+    EXPECT_EQ(rows.size(), 2U);
+    ASSERT_TRUE(store->topRuns(kToday - 2, 100, rows, error));
+    EXPECT_TRUE(rows.empty());
+    std::string recording;
+    ASSERT_TRUE(store->recordingOf(annId, recording, error)) << error;
+    EXPECT_EQ(recording, "# recording of Ann\n");
+    EXPECT_FALSE(store->recordingOf(annId + 100, recording, error));
+    EXPECT_TRUE(error.empty()) << error;
+    std::int64_t count = 0;
+    ASSERT_TRUE(store->countRuns(count, error));
+    EXPECT_EQ(count, 4);
+}
+
+TEST(SqliteStore, ValuesAreDataNeverSql) {
+    ScratchDatabase scratch;
+    std::string error;
+    auto store = server::openSqliteStore(scratch.path, error);
+    ASSERT_TRUE(store) << error;
+    server::NewRun run = runOf("x'); DROP TABLE runs; --", kToday, 10);
+    run.recording = std::string("quote ' and \" and ?1 $2\n");
+    std::int64_t id = 0;
+    ASSERT_EQ(store->addRun(run, id, error), server::Stored::stored) << error;
+    std::vector<server::TableRow> rows;
+    ASSERT_TRUE(store->topRuns(kToday, 100, rows, error)) << error;
+    ASSERT_EQ(rows.size(), 1U);
+    EXPECT_EQ(rows[0].name, run.name);
+    std::string recording;
+    ASSERT_TRUE(store->recordingOf(id, recording, error));
+    EXPECT_EQ(recording, run.recording);
+}
+
+}  // namespace

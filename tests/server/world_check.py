@@ -1,0 +1,186 @@
+#!/usr/bin/python3
+"""Checks a running vantrelle-server through its HTTP API.
+
+    world_check.py table BASE_URL RECORDING SCORE DAY COUNT_COMMAND...
+    world_check.py rate BASE_URL RECORDING LIMIT COUNT_COMMAND...
+    world_check.py concurrent BASE_URL,BASE_URL RUNS_FOLDER COUNT_COMMAND...
+
+COUNT_COMMAND prints how many runs the database holds, read straight from
+it, so that "nothing stored" is checked where it would show.
+"""
+
+import concurrent.futures
+import json
+import subprocess
+import sys
+import urllib.error
+import urllib.parse
+import urllib.request
+from pathlib import Path
+
+
+def fail(message):
+    sys.exit(f"world_check: FAIL: {message}")
+
+
+def request(url, body=None, raw=None, content_type="application/json"):
+    data = raw if raw is not None else (json.dumps(body).encode() if body is not None else None)
+    req = urllib.request.Request(url, data=data, method="POST" if data is not None else "GET",
+                                 headers={"Content-Type": content_type})
+    try:
+        with urllib.request.urlopen(req, timeout=60) as answer:
+            return answer.status, answer.read(), answer.headers
+    except urllib.error.HTTPError as error:
+        return error.code, error.read(), error.headers
+
+
+def stored(count_command):
+    out = subprocess.run(count_command, check=True, capture_output=True, text=True).stdout
+    return int(out.strip())
+
+
+def error_of(status, body, what):
+    try:
+        message = json.loads(body)["error"]
+    except (ValueError, KeyError, TypeError):
+        fail(f"{what}: status {status} without a JSON error: {body[:200]!r}")
+    return message
+
+
+def table(base, recording_path, score, day, count_command):
+    recording = Path(recording_path).read_text()
+    before = stored(count_command)
+    status, body, _ = request(base + "/api/runs", {"name": "Ann B-2", "recording": recording})
+    if status != 201:
+        fail(f"the real run was refused: {status} {body[:300]!r}")
+    answer = json.loads(body)
+    if answer["score"] != score or answer["day"] != day:
+        fail(f"the real run was given {answer}, not score {score} of {day}")
+    if stored(count_command) != before + 1:
+        fail("the real run was answered 201 but not stored once")
+    status, body, _ = request(f"{base}/api/top?day={day}")
+    runs = json.loads(body)["runs"]
+    mine = [r for r in runs if r["id"] == answer["id"]]
+    if status != 200 or not mine or mine[0]["name"] != "Ann B-2" or mine[0]["score"] != score:
+        fail(f"the day's table does not show the run: {body[:300]!r}")
+    status, body, headers = request(f"{base}/api/runs/{answer['id']}/recording")
+    if status != 200 or body.decode() != recording:
+        fail("the run's recording does not download as it was sent")
+    if "attachment" not in headers.get("Content-Disposition", ""):
+        fail("the recording is not sent as a download")
+
+    header, _, frames = recording.partition("\n")
+    seed = int(header.split()[-1])
+    lines = frames.splitlines(keepends=True)
+    middle = len(lines) // 2
+
+    def with_seed(other_day):
+        other = subprocess.run([REPLAY, "--daily-seed", other_day],
+                               check=True, capture_output=True, text=True).stdout.strip()
+        return f"# vantrelle-recording 1 seed {other}\n" + frames
+
+    tampered = header + "\n" + "".join(lines[:middle]) + "9 400 300 2\n" + "".join(lines[middle:])
+    cases = [
+        ("another day's seed", {"name": "Cy", "recording": with_seed(DAY_BEFORE_YESTERDAY)},
+         400, "today's or yesterday's"),
+        ("a future day", {"name": "Cy", "recording": with_seed(TOMORROW)}, 400, "tomorrow's"),
+        ("a tampered frame", {"name": "Cy", "recording": tampered}, 400, "buttons"),
+        ("a truncated file", {"name": "Cy", "recording": recording[: recording.index("\n", len(recording) // 2) - 1]}, 400,
+         "cut short"),
+        ("cut at a line", {"name": "Cy", "recording": header + "\n" + "".join(lines[: len(lines) // 3])},
+         400, "ends before"),
+        ("a non-recording", {"name": "Cy", "recording": "hello\n"}, 400, "not a recording"),
+        ("not JSON", None, 400, "not a JSON object"),
+        ("a form", None, 415, "application/json"),
+        ("64 KB + 1", None, 413, "64 KB"),
+        ("a name too long", {"name": "N" * 21, "recording": recording}, 400, "longer than 20"),
+        ("control characters", {"name": "a\u0007b", "recording": recording}, 400, "letters, digits"),
+        ("markup", {"name": "<img src=x>", "recording": recording}, 400, "letters, digits"),
+        ("no name", {"recording": recording}, 400, "both"),
+        ("a claimed score", {"name": "Cy", "recording": recording, "score": 10**9}, 400, "unknown member"),
+        ("a duplicate", {"name": "Somebody Else", "recording": recording}, 409, "already"),
+        ("the same run rewritten", {"name": "Cy", "recording": header + "\n# again\n" + frames + "0 5 5 9\n"},
+         409, "already"),
+    ]
+    raw_bodies = {"not JSON": b"name=Cy", "64 KB + 1": b"{" + b" " * (64 * 1024 - 1) + b"}",
+                  "a form": ("name=Cy&recording=" + urllib.parse.quote(recording)).encode()}
+    for what, body, want_status, want_text in cases:
+        status, answer, _ = request(base + "/api/runs", body, raw=raw_bodies.get(what),
+                                    content_type="application/x-www-form-urlencoded"
+                                    if what == "a form" else "application/json")
+        message = error_of(status, answer, what)
+        if status != want_status or want_text not in message:
+            fail(f"{what}: {status} '{message}', not {want_status} '...{want_text}...'")
+        if stored(count_command) != before + 1:
+            fail(f"{what}: something was stored")
+    status, body, _ = request(f"{base}/api/top?day=16-12-2026")
+    if status != 400:
+        fail(f"a bad day was answered {status}")
+    status, body, _ = request(f"{base}/api/runs/999999/recording")
+    if status != 404 or "no such run" not in error_of(status, body, "a missing run"):
+        fail(f"a missing run was answered {status} {body!r}")
+    print(f"world_check: {base}: the real run scored {score}; {len(cases)} bad submissions refused")
+
+
+def rate(base, recording_path, limit, count_command):
+    recording = Path(recording_path).read_text()
+    before = stored(count_command)
+    statuses = []
+    for i in range(limit + 2):
+        status, body, _ = request(base + "/api/runs", {"name": "Ann" if i < limit else "Late",
+                                                       "recording": "not one\n"})
+        statuses.append(status)
+    if statuses != [400] * limit + [429, 429]:
+        fail(f"submissions over the limit of {limit} were answered {statuses}")
+    status, body, headers = request(base + "/api/runs", {"name": "Ann", "recording": recording})
+    if status != 429 or "too many" not in error_of(status, body, "over the limit"):
+        fail(f"a good run over the limit was answered {status}")
+    if stored(count_command) != before:
+        fail("a run over the limit was stored")
+    status, _, _ = request(base + "/api/top")
+    if status != 200:
+        fail(f"reading the table under the submission limit was answered {status}")
+    print(f"world_check: {base}: the {limit + 1}th submission of a minute is refused with 429")
+
+
+def two_servers(bases, folder, count_command):
+    runs = sorted(Path(folder).glob("*.rec"))
+    before = stored(count_command)
+
+    def submit(index):
+        recording = runs[index].read_text()
+        base = bases[index % len(bases)]
+        status, body, _ = request(base + "/api/runs", {"name": f"Runner {index}",
+                                                       "recording": recording})
+        return index, status, body
+
+    with concurrent.futures.ThreadPoolExecutor(max_workers=8) as pool:
+        results = list(pool.map(submit, range(len(runs))))
+    ids = {}
+    for index, status, body in results:
+        if status != 201:
+            fail(f"run {index} was answered {status} {body[:200]!r}")
+        ids[index] = json.loads(body)["id"]
+    if len(set(ids.values())) != len(runs):
+        fail("two runs were given the same id")
+    if stored(count_command) != before + len(runs):
+        fail(f"{len(runs)} runs accepted, {stored(count_command) - before} stored")
+    for index, run_id in ids.items():
+        status, body, _ = request(f"{bases[(index + 1) % len(bases)]}/api/runs/{run_id}/recording")
+        if status != 200 or body.decode() != runs[index].read_text():
+            fail(f"run {index} does not read back whole from the other server")
+    print(f"world_check: {len(runs)} runs submitted at once to {len(bases)} servers, all stored whole")
+
+
+if __name__ == "__main__":
+    mode = sys.argv[1]
+    if mode == "table":
+        base, recording, score, day = sys.argv[2], sys.argv[3], int(sys.argv[4]), sys.argv[5]
+        REPLAY, DAY_BEFORE_YESTERDAY, TOMORROW = sys.argv[6], sys.argv[7], sys.argv[8]
+        table(base, recording, score, day, sys.argv[9:])
+    elif mode == "rate":
+        rate(sys.argv[2], sys.argv[3], int(sys.argv[4]), sys.argv[5:])
+    elif mode == "concurrent":
+        two_servers(sys.argv[2].split(","), sys.argv[3], sys.argv[4:])
+    else:
+        fail(f"unknown mode {mode}")
