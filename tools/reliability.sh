@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# The reliability checks CI runs after the ordinary suite: the whole suite
-# under ASan + UBSan (built with clang, warnings as errors) and a soak of
+# The reliability checks CI runs after the ordinary suite, all on one clang
+# build (tools/clang_build.sh): the suite under ASan + UBSan and a soak of
 # SOAK_RUNS random play-throughs (default 100), each fuzz target for
 # FUZZ_SECONDS (default 60), then clang-tidy and cppcheck. Prints the time
 # each step took.
@@ -12,6 +12,7 @@ step() {
     "$@"
     echo "reliability: $name took $((SECONDS - start)) s"
 }
-step "sanitizer build, suite and soak" tools/sanitize.sh "${SOAK_RUNS:-100}"
+step "clang build" tools/clang_build.sh
+step "sanitizer suite and soak" tools/sanitize.sh "${SOAK_RUNS:-100}"
 step "fuzzing" tools/fuzz.sh "${FUZZ_SECONDS:-60}"
 step "static checks" tools/static_checks.sh

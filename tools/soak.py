@@ -12,7 +12,9 @@ temporary file a crash left behind), plays a script from random_script.py
 checks: status 0, nothing printed (so no sanitizer report), and score.dat
 exactly as the starting file and the play-throughs' results make it (or
 untouched where it could not be read or written). The results are read from
-the trace. As root, the replay tool runs as nobody, so that permissions hold.
+the trace. As root, the replay tool runs as nobody, so that permissions hold;
+it then runs from a copy, with the pictures and the leak suppressions, in a
+folder nobody can reach (the checkout may lie in root's home).
 Prints one line per failing run and a summary; status 1 when any run failed.
 """
 
@@ -180,6 +182,33 @@ def drop_privileges():
     os.setuid(NOBODY)
 
 
+def reachable_copies(args):
+    """Copies of what the replay tool reads, where nobody can reach them."""
+    folder = tempfile.mkdtemp(prefix="vantrelle-soak-tools-")
+    os.chmod(folder, 0o755)
+    replay = os.path.join(folder, os.path.basename(args.replay))
+    shutil.copy2(args.replay, replay)
+    shutil.copytree(args.media, os.path.join(folder, "Media"), symlinks=False)
+    options = os.environ.get("LSAN_OPTIONS", "")
+    parts = []
+    for part in options.split(":") if options else []:
+        if part.startswith("suppressions="):
+            copy = os.path.join(folder, "lsan.supp")
+            shutil.copy2(part[len("suppressions="):], copy)
+            part = "suppressions=" + copy
+        parts.append(part)
+    if parts:
+        os.environ["LSAN_OPTIONS"] = ":".join(parts)
+    for where, dirs, files in os.walk(folder):
+        for name in dirs:
+            os.chmod(os.path.join(where, name), 0o755)
+        for name in files:
+            path = os.path.join(where, name)
+            os.chmod(path, 0o755 if path == replay else 0o644)
+    args.replay, args.media = replay, os.path.join(folder, "Media")
+    return folder
+
+
 def one_run(args, index):
     seed = args.seed * 100003 + index
     rng = random.Random(seed)
@@ -277,16 +306,21 @@ def main():
     args.replay = os.path.abspath(args.replay)
     args.media = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))),
                               "Media")
+    copies = reachable_copies(args) if os.geteuid() == 0 else None
     started = time.time()
     failed = 0
     counts = {}
-    with concurrent.futures.ThreadPoolExecutor(max_workers=args.jobs) as pool:
-        for what, problems in pool.map(lambda i: one_run(args, i), range(args.runs)):
-            kind = what.split("(")[1].split(",")[1].strip()
-            counts[kind] = counts.get(kind, 0) + 1
-            if problems:
-                failed += 1
-                print(f"soak: FAIL {what}: " + "; ".join(problems), file=sys.stderr)
+    try:
+        with concurrent.futures.ThreadPoolExecutor(max_workers=args.jobs) as pool:
+            for what, problems in pool.map(lambda i: one_run(args, i), range(args.runs)):
+                kind = what.split("(")[1].split(",")[1].strip()
+                counts[kind] = counts.get(kind, 0) + 1
+                if problems:
+                    failed += 1
+                    print(f"soak: FAIL {what}: " + "; ".join(problems), file=sys.stderr)
+    finally:
+        if copies:
+            shutil.rmtree(copies, ignore_errors=True)
     print(f"soak: {args.runs - failed} of {args.runs} runs passed in "
           f"{time.time() - started:.0f} s; starting kinds: "
           + ", ".join(f"{k} {n}" for k, n in sorted(counts.items())))

@@ -1,7 +1,9 @@
 #!/bin/bash
 # The Windows build and its tests: cross-builds with tools/build-windows.sh,
 # then runs under wine the unit tests, the trace comparison with the Linux
-# replay tool, the game played through and the damaged-pictures run.
+# replay tool, the game played through and the damaged-pictures run. The
+# Linux traces are made in linux-traces/ of the Linux build, once for this and
+# the browser's comparison.
 # Usage: run.sh LINUX_BUILD_FOLDER   (the folder holding vantrelle-replay)
 set -u
 cd "$(dirname "$0")/../.."
@@ -25,8 +27,10 @@ step() {
 step "Windows build" tools/build-windows.sh --tests
 if [ "$failed" = 0 ]; then
     step "unit tests under wine" bash tests/windows/unit_tests.sh "$build_windows" "$source_dir"
-    step "traces: Windows = Linux" tests/windows/compare_traces.sh \
-        "$linux_build/vantrelle-replay" "$build_windows/vantrelle-replay.exe" "$source_dir" 50
+    step "Linux traces" tests/support/linux_traces.sh "$linux_build/vantrelle-replay" "$source_dir" \
+        "$linux_build/linux-traces" 50
+    step "traces: Windows = Linux" tests/windows/compare_traces.sh "$linux_build/linux-traces" \
+        "$build_windows/vantrelle-replay.exe" "$source_dir"
     step "licences in the zip" bash tests/windows/zip_licences.sh "$build_windows" "$source_dir"
     step "game under wine" bash tests/windows/e2e_game.sh "$build_windows" "$source_dir"
     step "damaged pictures under wine" bash tests/windows/e2e_bad_media.sh "$build_windows" "$source_dir"
