@@ -25,7 +25,7 @@ part() {
     fi
 }
 
-tools/deps.sh test
+tools/build/deps.sh test
 cmake -S . -B build-test -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTRELLE_WERROR=ON >/dev/null
 part build cmake --build build-test -j"$(nproc)"
 [ "$status" -eq 0 ] || { echo "test.sh: FAIL" >&2; exit 1; }
@@ -37,7 +37,7 @@ else
     part "browser tests" tests/web/run.sh build-test/vantrelle-replay
     # The Windows build: unit tests, traces, the game and damaged pictures under wine.
     part "Windows tests" tests/windows/run.sh build-test
-    part "reliability checks" tools/reliability.sh
+    part "reliability checks" tools/check/reliability.sh
 fi
 if [ "$status" -eq 0 ]; then
     echo "test.sh: all tests passed in $((SECONDS - started)) s"

@@ -1,4 +1,4 @@
-#include "platform/executable.h"
+#include "platform/posix/executable.h"
 
 #include <climits>
 

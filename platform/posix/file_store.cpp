@@ -15,7 +15,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "platform/posix_file_store.h"
+#include "platform/posix/file_store.h"
 
 namespace platform {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/posix_recording_file.h"
+#include "platform/posix/recording_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,4 +1,4 @@
-#include "platform/recording_backend.h"
+#include "platform/recording/backend.h"
 
 #include <cinttypes>
 #include <cstring>

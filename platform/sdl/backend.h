@@ -1,5 +1,5 @@
 // The backend of the real game: an SDL2 window, renderer and SDL2_ttf fonts
-// (sdl_window.cpp, sdl_input.cpp, sdl_images.cpp, sdl_text.cpp).
+// (window.cpp, input.cpp, images.cpp, text.cpp in platform/sdl/).
 #pragma once
 
 #include <memory>

@@ -1,7 +1,7 @@
 // Font names from the game are Windows face names that no Linux machine has;
 // fontconfig maps them to something installed. Without a language it picks a
 // Latin face, so the pattern asks for Japanese and the coverage is checked.
-#include "platform/font_lookup.h"
+#include "platform/sdl/font_lookup.h"
 
 #include <SDL_ttf.h>
 #include <fontconfig/fontconfig.h>

@@ -2,7 +2,7 @@
 // key cleared and one opaque, and the filled circle.
 #include <cmath>
 
-#include "platform/sdl_internal.h"
+#include "platform/sdl/internal.h"
 
 namespace platform {
 namespace {

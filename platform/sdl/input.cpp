@@ -1,5 +1,5 @@
 // The SDL2 backend's mouse.
-#include "platform/sdl_internal.h"
+#include "platform/sdl/internal.h"
 
 namespace platform {
 int windowToGame(int window, int offset, int factor) {

@@ -1,5 +1,5 @@
-// The SDL2 backend's one record, shared by its files: sdl_window.cpp (window,
-// pacing, messages), sdl_input.cpp, sdl_images.cpp and sdl_text.cpp.
+// The SDL2 backend's one record, shared by its files: window.cpp (window,
+// pacing, messages), input.cpp, images.cpp and text.cpp.
 #pragma once
 
 #include <SDL.h>
@@ -11,7 +11,7 @@
 #include "platform/backend.h"
 #include "platform/button_latch.h"
 #include "platform/pacing.h"
-#include "platform/sdl_backend.h"
+#include "platform/sdl/backend.h"
 
 namespace platform {
 

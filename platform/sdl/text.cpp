@@ -2,8 +2,8 @@
 // once into a cache of white textures and tinted when drawn.
 #include <cstdio>
 
-#include "platform/font_lookup.h"
-#include "platform/sdl_internal.h"
+#include "platform/sdl/font_lookup.h"
+#include "platform/sdl/internal.h"
 
 namespace platform {
 namespace {

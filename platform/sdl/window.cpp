@@ -6,8 +6,8 @@
 #include <cstring>
 #include <ctime>
 
-#include "platform/sdl_backend.h"
-#include "platform/sdl_internal.h"
+#include "platform/sdl/backend.h"
+#include "platform/sdl/internal.h"
 
 namespace platform {
 namespace {

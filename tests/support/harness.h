@@ -14,7 +14,7 @@
 #include "play/play_state.h"
 #include "platform/backend.h"
 #include "platform/platform.h"
-#include "platform/recording_backend.h"
+#include "platform/recording/backend.h"
 
 namespace test {
 

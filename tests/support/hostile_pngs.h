@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/png_writer.h"
+#include "tests/support/png_writer.h"
 
 namespace test {
 

@@ -11,7 +11,7 @@
 #include "play/combat.h"
 #include "play/play_state.h"
 #include "platform/random.h"
-#include "tests/harness.h"
+#include "tests/support/harness.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "play/battle.h"
 #include "play/combat.h"
 #include "play/play_state.h"
-#include "tests/harness.h"
+#include "tests/support/harness.h"
 
 namespace {
 

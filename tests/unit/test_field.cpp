@@ -11,7 +11,7 @@
 #include "engine/sprites.h"
 #include "play/combat.h"
 #include "play/field.h"
-#include "tests/harness.h"
+#include "tests/support/harness.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "platform/image.h"
-#include "tests/hostile_pngs.h"
-#include "tests/png_writer.h"
+#include "tests/support/hostile_pngs.h"
+#include "tests/support/png_writer.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "engine/frame.h"
-#include "tests/harness.h"
+#include "tests/support/harness.h"
 
 namespace {
 

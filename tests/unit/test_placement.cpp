@@ -10,7 +10,7 @@
 
 #include "engine/sprites.h"
 #include "play/placement.h"
-#include "tests/harness.h"
+#include "tests/support/harness.h"
 
 namespace {
 

@@ -11,9 +11,9 @@
 #include "engine/frame.h"
 #include "platform/file_store.h"
 #include "platform/platform.h"
-#include "platform/recording_backend.h"
-#include "tests/harness.h"
-#include "tests/scratch_folder.h"
+#include "platform/recording/backend.h"
+#include "tests/support/harness.h"
+#include "tests/support/scratch_folder.h"
 
 namespace {
 

@@ -13,9 +13,9 @@
 #include "engine/sprites.h"
 #include "play/play_state.h"
 #include "play/result.h"
-#include "tests/harness.h"
-#include "tests/scratch_folder.h"
-#include "tests/score_bytes.h"
+#include "tests/support/harness.h"
+#include "tests/support/scratch_folder.h"
+#include "tests/support/score_bytes.h"
 
 namespace {
 

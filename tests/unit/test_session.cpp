@@ -8,7 +8,7 @@
 #include "engine/frame.h"
 #include "platform/platform.h"
 #include "platform/session.h"
-#include "tests/harness.h"
+#include "tests/support/harness.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include "app/game.h"
 #include "platform/backend.h"
 #include "platform/platform.h"
-#include "tests/png_writer.h"
-#include "tests/window_backend.h"
+#include "tests/support/png_writer.h"
+#include "tests/support/window_backend.h"
 
 namespace {
 

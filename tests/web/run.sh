@@ -14,7 +14,7 @@ root=$PWD
 out="$root/build-web"
 traces="$(dirname "$native")/linux-traces"
 
-VANTRELLE_WERROR=ON tools/build-web.sh "$out" || { echo "web tests: FAIL: the web build failed" >&2; exit 1; }
+VANTRELLE_WERROR=ON tools/build/build-web.sh "$out" || { echo "web tests: FAIL: the web build failed" >&2; exit 1; }
 
 # playwright-core as pinned, installed inside the build tree.
 modules="$out/test-node"

@@ -71,7 +71,7 @@ run_case() {
             fail "$what: text was drawn with a face that has no Japanese ($white white, $black black)"
     fi
     kill -0 "$e2e_game_pid" 2>/dev/null || fail "$what: the game ended before it was closed"
-    /usr/bin/python3 "$source_dir/tools/xclose.py" "$window" || fail "$what: could not close"
+    /usr/bin/python3 "$source_dir/tests/support/xclose.py" "$window" || fail "$what: could not close"
     wait_for_exit "$e2e_game_pid" 30
     e2e_game_pid=""
     [ "$e2e_status" = 0 ] || fail "$what: exit status $e2e_status after closing, not 0"

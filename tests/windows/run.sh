@@ -1,5 +1,5 @@
 #!/bin/bash
-# The Windows build and its tests: cross-builds with tools/build-windows.sh,
+# The Windows build and its tests: cross-builds with tools/build/build-windows.sh,
 # then runs under wine the unit tests, the trace comparison with the Linux
 # replay tool, the game played through and the damaged-pictures run. The
 # Linux traces are made in linux-traces/ of the Linux build, once for this and
@@ -24,7 +24,7 @@ step() {
     fi
 }
 
-step "Windows build" tools/build-windows.sh --tests
+step "Windows build" tools/build/build-windows.sh --tests
 if [ "$failed" = 0 ]; then
     step "unit tests under wine" bash tests/windows/unit_tests.sh "$build_windows" "$source_dir"
     step "Linux traces" tests/support/linux_traces.sh "$linux_build/vantrelle-replay" "$source_dir" \

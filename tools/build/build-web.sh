@@ -7,10 +7,10 @@
 # libpng come from Debian's source packages, fetched through a private apt
 # state in build-web/apt (the system's apt sources are left alone), and are
 # built here with emcc.
-# Usage: tools/build-web.sh [BUILD_DIR]   (default: build-web)
+# Usage: tools/build/build-web.sh [BUILD_DIR]   (default: build-web)
 # VANTRELLE_WERROR=ON in the environment makes warnings stop the build.
 set -euo pipefail
-cd "$(dirname "$0")/.."
+cd "$(dirname "$0")/../.."
 root=$PWD
 out=$(realpath -m "${1:-build-web}")
 

@@ -5,11 +5,11 @@
 # Installs what is missing with apt-get (as root or through sudo).
 # Options: --tests also builds the unit tests for wine (vantrelle_tests.exe).
 set -euo pipefail
-cd "$(dirname "$0")/.."
+cd "$(dirname "$0")/../.."
 
 tests=OFF
 [ "${1:-}" = --tests ] && tests=ON
-tools/deps.sh windows
+tools/build/deps.sh windows
 
 out=build-windows
 cmake -S . -B "$out" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
@@ -26,7 +26,7 @@ cp /usr/share/fonts/opentype/ipafont-gothic/ipag.ttf "$stage/fonts/"
 # The licences as Windows editors show them: CRLF line ends.
 sed 's/$/\r/' data/IPA_Font_License.txt >"$stage/fonts/IPA_Font_License.txt"
 sed 's/$/\r/' LICENSE >"$stage/LICENSE.txt"
-sed 's/$/\r/' tools/windows-readme.txt >"$stage/README.txt"
+sed 's/$/\r/' tools/build/windows-readme.txt >"$stage/README.txt"
 # Fixed dates and order, so the same sources give the same zip.
 find "$stage" -exec touch -h -d '2000-01-01 00:00:00 UTC' {} +
 (cd "$out/package" && find vantrelle | LC_ALL=C sort | zip -q -X -D -@ ../vantrelle-windows.zip)

@@ -16,7 +16,7 @@ fi
 if [ "$mode" = test ]; then
   packages+=(libgtest-dev libbenchmark-dev xvfb xdotool x11-utils imagemagick fontconfig python3-xlib
              python3-pil dpkg-dev lintian desktop-file-utils appstream man-db)
-  # Sanitizer build, libFuzzer, static checks (tools/reliability.sh).
+  # Sanitizer build, libFuzzer, static checks (tools/check/reliability.sh).
   packages+=(clang-14 libclang-rt-14-dev llvm-14 clang-tidy-14 cppcheck)
 fi
 

@@ -7,7 +7,7 @@
 # The same commit gives the same bytes: file dates are the last commit's
 # (SOURCE_DATE_EPOCH), and no build path reaches the binary.
 set -euo pipefail
-root=$(realpath "$(dirname "$0")/..")
+root=$(realpath "$(dirname "$0")/../..")
 out=$(realpath -m "${1:-$root/build-deb}")
 cd "$root"
 build="$out/build"

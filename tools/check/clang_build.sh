@@ -5,9 +5,9 @@
 # in every object so the fuzz targets see into the game, warnings as errors,
 # and the compile commands clang-tidy reads. A second call only rebuilds
 # what changed.
-#   tools/clang_build.sh [TARGET...]
+#   tools/check/clang_build.sh [TARGET...]
 set -euo pipefail
-cd "$(dirname "$0")/.."
+cd "$(dirname "$0")/../.."
 CC=clang-14 CXX=clang++-14 cmake -S . -B build-san -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_EXPORT_COMPILE_COMMANDS=ON -DVANTRELLE_WERROR=ON -DVANTRELLE_FUZZ=ON \
     -DCMAKE_CXX_FLAGS="-fsanitize=address,undefined,fuzzer-no-link -fno-sanitize-recover=all -fno-omit-frame-pointer" \

@@ -1,18 +1,18 @@
 #!/usr/bin/env bash
 # Runs each libFuzzer target in fuzz/ for SECONDS (default 60) from the seed
-# corpora in fuzz/corpus/, built in the clang build (tools/clang_build.sh,
+# corpora in fuzz/corpus/, built in the clang build (tools/check/clang_build.sh,
 # under AddressSanitizer and UndefinedBehaviorSanitizer). New inputs go to
 # build-san/fuzz-work/corpus/, never into the repository; a crash leaves its
 # input in build-san/fuzz-work/crashes/ and fails.
-#   tools/fuzz.sh [SECONDS] [TARGET...]   targets: png script score_file
+#   tools/check/fuzz.sh [SECONDS] [TARGET...]   targets: png script score_file
 set -euo pipefail
-cd "$(dirname "$0")/.."
+cd "$(dirname "$0")/../.."
 seconds="${1:-60}"
 shift || true
 targets=("$@")
 [ ${#targets[@]} -gt 0 ] || targets=(png script score_file)
 
-tools/clang_build.sh "${targets[@]/#/fuzz_}"
+tools/check/clang_build.sh "${targets[@]/#/fuzz_}"
 
 export ASAN_OPTIONS="${ASAN_OPTIONS:-abort_on_error=1:detect_leaks=1}"
 export ASAN_SYMBOLIZER_PATH=/usr/lib/llvm-14/bin/llvm-symbolizer

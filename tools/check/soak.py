@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Random play-throughs from damaged starting folders, checked end to end.
 
-    /usr/bin/python3 tools/soak.py --replay BUILD/vantrelle-replay [--runs N]
+    /usr/bin/python3 tools/check/soak.py --replay BUILD/vantrelle-replay [--runs N]
                                    [--seed S] [--jobs J] [--keep DIR]
 
 Each run makes a fresh folder holding the game's pictures and a score.dat of
@@ -30,7 +30,8 @@ import sys
 import tempfile
 import time
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+SOURCE_DIR = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+sys.path.insert(0, os.path.join(SOURCE_DIR, "tools"))
 import random_script  # noqa: E402
 
 NOBODY = 65534
@@ -304,8 +305,7 @@ def main():
     parser.add_argument("--keep", help="copy the script and trace of failing runs here")
     args = parser.parse_args()
     args.replay = os.path.abspath(args.replay)
-    args.media = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))),
-                              "Media")
+    args.media = os.path.join(SOURCE_DIR, "Media")
     copies = reachable_copies(args) if os.geteuid() == 0 else None
     started = time.time()
     failed = 0

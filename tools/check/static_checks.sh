@@ -1,13 +1,13 @@
 #!/usr/bin/env bash
 # clang-tidy (checks in .clang-tidy) and cppcheck on our own code, both to be
 # clean. clang-tidy reads the compile commands of the clang build
-# (tools/clang_build.sh, which fuzz/ is part of); run that first.
+# (tools/check/clang_build.sh, which fuzz/ is part of); run that first.
 set -euo pipefail
-cd "$(dirname "$0")/.."
+cd "$(dirname "$0")/../.."
 [ -f build-san/compile_commands.json ] ||
-    { echo "static_checks: no build-san/compile_commands.json; run tools/clang_build.sh" >&2; exit 1; }
+    { echo "static_checks: no build-san/compile_commands.json; run tools/check/clang_build.sh" >&2; exit 1; }
 
-sources=(app/*.cpp engine/*.cpp play/*.cpp scores/*.cpp platform/*.cpp tools/replay/*.cpp
+sources=(app/*.cpp engine/*.cpp play/*.cpp scores/*.cpp platform/*.cpp platform/*/*.cpp tools/replay/*.cpp
          tools/*.cpp bench/*.cpp fuzz/*.cpp)
 run-clang-tidy-14 -quiet -j "$(nproc)" -p build-san "${sources[@]/#/$PWD/}" >build-san/clang-tidy.log 2>&1 ||
     { grep -E 'error:|warning:' -A3 build-san/clang-tidy.log >&2; echo "static_checks: clang-tidy found faults" >&2; exit 1; }

@@ -4,8 +4,8 @@
 #include <cstdlib>
 
 #include "platform/platform.h"
-#include "platform/sdl_backend.h"
-#include "tests/window_backend.h"
+#include "platform/sdl/backend.h"
+#include "tests/support/window_backend.h"
 
 namespace test {
 

@@ -3,7 +3,7 @@
 
 #include "platform/platform.h"
 #include "platform/win32/backend.h"
-#include "tests/window_backend.h"
+#include "tests/support/window_backend.h"
 
 namespace test {
 

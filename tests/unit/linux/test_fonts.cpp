@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "platform/font_lookup.h"
+#include "platform/sdl/font_lookup.h"
 
 namespace {
 

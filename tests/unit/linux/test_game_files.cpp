@@ -9,7 +9,7 @@
 #include "app/game_files.h"
 #include "scores/high_scores.h"
 #include "scores/score_file.h"
-#include "tests/scratch_folder.h"
+#include "tests/support/scratch_folder.h"
 
 namespace {
 

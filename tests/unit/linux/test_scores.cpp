@@ -23,13 +23,13 @@
 
 #include "app/game.h"
 #include "engine/sprites.h"
-#include "tests/scratch_folder.h"
+#include "tests/support/scratch_folder.h"
 #include "scores/high_scores.h"
 #include "scores/ranking.h"
 #include "scores/score_file.h"
-#include "platform/posix_file_store.h"
-#include "tests/harness.h"
-#include "tests/score_bytes.h"
+#include "platform/posix/file_store.h"
+#include "tests/support/harness.h"
+#include "tests/support/score_bytes.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The SDL window's mouse mapping when enlarged (--scale, --fullscreen).
 #include <gtest/gtest.h>
 
-#include "platform/sdl_backend.h"
+#include "platform/sdl/backend.h"
 
 namespace {
 

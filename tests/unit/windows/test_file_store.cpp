@@ -14,8 +14,8 @@
 #include "platform/win32/file_store.h"
 #include "scores/high_scores.h"
 #include "scores/score_file.h"
-#include "tests/harness.h"
-#include "tests/scratch_folder.h"
+#include "tests/support/harness.h"
+#include "tests/support/scratch_folder.h"
 
 namespace {
 
