@@ -5,14 +5,12 @@
 #include <string>
 #include <vector>
 
-#include <pwd.h>
-#include <unistd.h>
-
 #include "app/game.h"
 #include "app/game_files.h"
 #include "app/options.h"
 #include "engine/sprites.h"
 #include "platform/posix/executable.h"
+#include "platform/posix/folders.h"
 #include "platform/posix/recording_file.h"
 #include "platform/recording/backend.h"
 #include "platform/sdl/backend.h"
@@ -23,14 +21,6 @@ namespace {
 
 constexpr int kBadCommandLine = 2;
 
-// $HOME, or the account's home folder when HOME is unset or relative.
-const char* homeFolder() {
-    const char* home = std::getenv("HOME");
-    if (home != nullptr && home[0] == '/') return home;
-    const passwd* account = ::getpwuid(::getuid());
-    return account != nullptr ? account->pw_dir : nullptr;
-}
-
 // The installed game reads its own pictures and keeps the player's scores
 // in the player's data folder; the build tree's keeps to the working folder.
 // Each message says what to do about it, on one line.
@@ -38,7 +28,7 @@ void placeGameFiles() {
     const char* xdgDataHome = std::getenv("XDG_DATA_HOME");
     const std::string executableFolder = platform::executableFolder();
     const GameFiles files = locateGameFiles(executableFolder, VANTRELLE_DATA_FROM_BIN,
-                                            xdgDataHome, homeFolder());
+                                            xdgDataHome, platform::homeFolder());
     if (!files.installed) {
         setMissingPicturesAdvice(buildTreeAdvice(executableFolder).c_str());
         return;
@@ -48,7 +38,7 @@ void placeGameFiles() {
     if (files.scoreFolder.empty()) {
         std::fprintf(stderr, "vantrelle: no home folder to keep the high scores in, so %s; "
                      "set HOME or XDG_DATA_HOME to a folder of yours\n", lost);
-    } else if (!makeFolders(files.scoreFolder)) {
+    } else if (!platform::makeFolders(files.scoreFolder)) {
         const bool fromXdg = xdgDataHome != nullptr && xdgDataHome[0] == '/';
         std::fprintf(stderr, "vantrelle: cannot make the folder for the high scores, %s: %s, "
                      "so %s; point %s at a folder you can write to\n",

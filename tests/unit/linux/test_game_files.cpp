@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include "app/game_files.h"
+#include "platform/posix/folders.h"
 #include "scores/high_scores.h"
 #include "scores/score_file.h"
 #include "tests/support/scratch_folder.h"
@@ -80,8 +81,8 @@ TEST(GameFiles, InstalledScoresFollowXdgDataHomeThenHome) {
 TEST(GameFiles, ScoresLandInAFreshNestedFolderWithSpaces) {
     ScratchFolder scratch;
     const std::string folder = scratch.path() + "/my home/.local/share/vantrelle";
-    ASSERT_TRUE(makeFolders(folder));
-    ASSERT_TRUE(makeFolders(folder)) << "a folder that exists already is fine";
+    ASSERT_TRUE(platform::makeFolders(folder));
+    ASSERT_TRUE(platform::makeFolders(folder)) << "a folder that exists already is fine";
     struct stat info = {};
     ASSERT_EQ(::stat(folder.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 077, 0u) << "a new folder is open to others";
@@ -115,7 +116,7 @@ TEST(GameFiles, NoScorePathKeepsNoScoresAndWritesNothing) {
 TEST(GameFiles, AFileInTheWayOfTheScoreFolderIsReported) {
     ScratchFolder scratch;
     std::ofstream("blocker") << "x";
-    EXPECT_FALSE(makeFolders(scratch.path() + "/blocker/vantrelle"));
+    EXPECT_FALSE(platform::makeFolders(scratch.path() + "/blocker/vantrelle"));
 }
 
 }  // namespace
