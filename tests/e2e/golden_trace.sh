@@ -8,15 +8,15 @@
 # Usage: golden_trace.sh GAME REPLAY SOURCE_DIR
 set -u
 replay=$(realpath -e "$2") || { echo "golden_trace: FAIL: no replay tool at $2" >&2; exit 1; }
+. "$(dirname "$0")/lib.bash"
 source_dir=$(realpath -e "$3")
 golden="$source_dir/tests/golden"
 keep="$PWD/golden-actual"
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+work=$e2e_work
 
 ln -s "$source_dir/Media" "$work/Media"
 (cd "$work" && "$replay" --seed 5 --input "$golden/playthrough.script" --trace actual.trace) ||
-    { echo "golden_trace: FAIL: the replay tool failed" >&2; exit 1; }
+    fail "the replay tool failed"
 if ! cmp -s "$golden/playthrough.trace" "$work/actual.trace"; then
     mkdir -p "$keep"
     cp "$work/actual.trace" "$keep/playthrough.trace"
