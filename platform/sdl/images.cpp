@@ -2,6 +2,7 @@
 // key cleared and one opaque, and the filled circle.
 #include <cmath>
 
+#include "platform/drawing.h"
 #include "platform/sdl/internal.h"
 
 namespace platform {
@@ -21,14 +22,9 @@ SDL_Texture* makeTexture(SDL_Renderer* renderer, const std::vector<std::uint32_t
     return texture;
 }
 
-// Whether a box touches what the renderer draws on. Worked out in 64 bits:
-// a scripted position far off the screen must neither overflow the sums that
-// place a sprite or a circle nor reach SDL.
-bool touchesOutput(SDL_Renderer* renderer, long long left, long long top, long long width,
-                   long long height) {
-    int w = 0, h = 0;
-    if (renderer == nullptr || SDL_GetRendererOutputSize(renderer, &w, &h) != 0) return false;
-    return left < w && top < h && left + width > 0 && top + height > 0;
+// The size of what the renderer draws on; false without one.
+bool outputSize(SDL_Renderer* renderer, int& width, int& height) {
+    return renderer != nullptr && SDL_GetRendererOutputSize(renderer, &width, &height) == 0;
 }
 
 }  // namespace
@@ -78,34 +74,27 @@ void SdlBackend::drawImage(const ImageRef& image, int x, int y, bool transparent
 void SdlBackend::drawImageCentred(const ImageRef& image, int x, int y, double scale,
                                   bool transparent) {
     SDL_Texture* t = texture(image, transparent);
-    if (t == nullptr || !(scale > 0.0)) return;
-    const int width = static_cast<int>(std::lround(image.rect.width * scale));
-    const int height = static_cast<int>(std::lround(image.rect.height * scale));
-    const long long left = static_cast<long long>(x) - width / 2;
-    const long long top = static_cast<long long>(y) - height / 2;
-    if (!touchesOutput(renderer_, left, top, width, height)) return;
+    int w = 0, h = 0;
+    Box box;
+    if (t == nullptr || !outputSize(renderer_, w, h) ||
+        !centredBox(image.rect, x, y, scale, w, h, box)) {
+        return;
+    }
     const SDL_Rect source{image.rect.x, image.rect.y, image.rect.width, image.rect.height};
-    const SDL_Rect target{static_cast<int>(left), static_cast<int>(top), width, height};
+    const SDL_Rect target{box.x, box.y, box.width, box.height};
     SDL_RenderCopy(renderer_, t, &source, &target);
 }
 
 void SdlBackend::fillCircle(int x, int y, int radius, Colour colour) {
-    if (renderer_ == nullptr || radius < 0) return;
-    const long long side = 2LL * radius + 1;
-    if (!touchesOutput(renderer_, static_cast<long long>(x) - radius,
-                       static_cast<long long>(y) - radius, side, side)) {
-        return;
-    }
+    int w = 0, h = 0;
+    if (!outputSize(renderer_, w, h) || !circleTouches(x, y, radius, w, h)) return;
     const Rgb c = rgbOf(colour);
     SDL_SetRenderDrawColor(renderer_, c.red, c.green, c.blue, 255);
-    // One run per row: the pixels within the radius of the centre.
     constexpr int kBatch = 256;
-    const long long r2 = static_cast<long long>(radius) * radius;
     SDL_Rect rows[kBatch];
     int n = 0;
     for (int dy = -radius; dy <= radius; ++dy) {
-        const int half = static_cast<int>(
-            std::sqrt(static_cast<double>(r2 - static_cast<long long>(dy) * dy)));
+        const int half = circleHalfWidth(radius, dy);
         rows[n++] = SDL_Rect{x - half, y + dy, 2 * half + 1, 1};
         if (n == kBatch) {
             SDL_RenderFillRects(renderer_, rows, n);
