@@ -29,7 +29,7 @@ for arg in "$@"; do
     esac
     args+=("$arg")
 done
-tools/deps.sh play
+tools/build/deps.sh play
 # The compiler's lines are kept for when the build fails.
 log=$(mktemp "${TMPDIR:-/tmp}/vantrelle-build.XXXXXX")
 trap 'rm -f "$log"' EXIT

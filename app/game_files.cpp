@@ -1,17 +1,9 @@
 #include "app/game_files.h"
 
-#include <cerrno>
-
-#include <sys/stat.h>
-
+#include "platform/posix/folders.h"
 #include "scores/score_file.h"
 
 namespace {
-
-bool isFolder(const std::string& path) {
-    struct stat info = {};
-    return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
 
 bool usable(const char* path) { return path != nullptr && path[0] == '/'; }
 
@@ -36,7 +28,7 @@ GameFiles locateGameFiles(const std::string& executableFolder, const char* dataF
                           const char* xdgDataHome, const char* home) {
     GameFiles files;
     const std::string media = executableFolder + "/" + dataFromBin + "/Media/Graphic/";
-    if (executableFolder.empty() || !isFolder(media)) {
+    if (executableFolder.empty() || !platform::isFolder(media)) {
         files.mediaFolder = "Media/Graphic/";
         files.scoreFile = kScoreFileName;
         files.dailyFolder = "daily";
@@ -56,27 +48,12 @@ GameFiles locateGameFiles(const std::string& executableFolder, const char* dataF
     return files;
 }
 
-bool makeFolders(const std::string& folder) {
-    if (folder.empty()) return false;
-    if (isFolder(folder)) return true;
-    // Each parent in turn, from the top; one that exists already is fine.
-    for (std::size_t slash = folder.find('/', 1); ; slash = folder.find('/', slash + 1)) {
-        const std::string part = folder.substr(0, slash);
-        if (!part.empty() && part.back() != '/' && ::mkdir(part.c_str(), 0700) != 0 &&
-            errno != EEXIST) {
-            return false;
-        }
-        if (slash == std::string::npos) break;
-    }
-    return isFolder(folder);
-}
-
 std::string buildTreeAdvice(const std::string& executableFolder) {
     const std::string install = "install it (README.md, \"Install\") to start it from anywhere";
     if (executableFolder.empty()) return "start the game from the folder that holds Media/Graphic, or " + install;
     const std::size_t slash = executableFolder.find_last_of('/');
     const std::string sources = slash == 0 ? "/" : executableFolder.substr(0, slash);
-    if (slash == std::string::npos || !isFolder(sources + "/Media/Graphic")) {
+    if (slash == std::string::npos || !platform::isFolder(sources + "/Media/Graphic")) {
         return "start the game from the folder that holds Media/Graphic, or " + install;
     }
     return "start the game from " + sources + " (cd " + shellWord(sources) + " && ./" +

@@ -21,10 +21,6 @@ struct GameFiles {
 GameFiles locateGameFiles(const std::string& executableFolder, const char* dataFromBin,
                           const char* xdgDataHome, const char* home);
 
-// Makes `folder` and any missing parents (new ones private to the user).
-// True when it is a folder afterwards.
-bool makeFolders(const std::string& folder);
-
 // What the build tree's game, started elsewhere, tells the player to do when
 // its pictures are not in the working folder: the folder to start from when
 // the executable sits in a build folder of the sources, and how to install.

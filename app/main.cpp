@@ -6,18 +6,16 @@
 #include <string>
 #include <vector>
 
-#include <pwd.h>
-#include <unistd.h>
-
 #include "app/daily_session.h"
 #include "app/game.h"
 #include "app/game_files.h"
 #include "app/options.h"
 #include "engine/sprites.h"
-#include "platform/executable.h"
-#include "platform/posix_recording_file.h"
-#include "platform/recording_backend.h"
-#include "platform/sdl_backend.h"
+#include "platform/posix/executable.h"
+#include "platform/posix/folders.h"
+#include "platform/posix/recording_file.h"
+#include "platform/recording/backend.h"
+#include "platform/sdl/backend.h"
 #include "platform/session.h"
 #include "scores/score_file.h"
 
@@ -25,17 +23,9 @@ namespace {
 
 constexpr int kBadCommandLine = 2;
 
-// $HOME, or the account's home folder when HOME is unset or relative.
-const char* homeFolder() {
-    const char* home = std::getenv("HOME");
-    if (home != nullptr && home[0] == '/') return home;
-    const passwd* account = ::getpwuid(::getuid());
-    return account != nullptr ? account->pw_dir : nullptr;
-}
-
 GameFiles gameFiles() {
     return locateGameFiles(platform::executableFolder(), VANTRELLE_DATA_FROM_BIN,
-                           std::getenv("XDG_DATA_HOME"), homeFolder());
+                           std::getenv("XDG_DATA_HOME"), platform::homeFolder());
 }
 
 // The installed game reads its own pictures and keeps the player's scores
@@ -52,7 +42,7 @@ void placeGameFiles(const GameFiles& files) {
     if (files.scoreFolder.empty()) {
         std::fprintf(stderr, "vantrelle: no home folder to keep the high scores in, so %s; "
                      "set HOME or XDG_DATA_HOME to a folder of yours\n", lost);
-    } else if (!makeFolders(files.scoreFolder)) {
+    } else if (!platform::makeFolders(files.scoreFolder)) {
         const bool fromXdg = xdgDataHome != nullptr && xdgDataHome[0] == '/';
         std::fprintf(stderr, "vantrelle: cannot make the folder for the high scores, %s: %s, "
                      "so %s; point %s at a folder you can write to\n",
@@ -88,7 +78,7 @@ std::FILE* openDailyRecording(const std::string& folder, const CalendarDay& day,
         error = "no home folder to keep it in";
         return nullptr;
     }
-    if (!makeFolders(folder)) {
+    if (!platform::makeFolders(folder)) {
         error = folder + ": " + std::strerror(errno);
         return nullptr;
     }

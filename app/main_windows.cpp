@@ -8,7 +8,7 @@
 
 #include "app/game.h"
 #include "app/options.h"
-#include "platform/recording_backend.h"
+#include "platform/recording/backend.h"
 #include "platform/session.h"
 #include "platform/win32/backend.h"
 #include "platform/win32/console.h"

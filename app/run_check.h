@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/recording_backend.h"
+#include "platform/recording/backend.h"
 
 struct FirstPlaythrough {
     // The result screen was left with the middle button while the recording

@@ -1,4 +1,4 @@
-# The Debian package, made by tools/make_deb.sh: Debian's layout on top of the
+# The Debian package, made by tools/build/make_deb.sh: Debian's layout on top of the
 # install rules, then `cpack -G DEB`.
 if(VANTRELLE_DEBIAN)
   # A package names a real maintainer; there is no default to invent.

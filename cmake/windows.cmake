@@ -1,26 +1,21 @@
-# The Windows build, cross-compiled with MinGW-w64 (see tools/build-windows.sh).
+# The Windows build, cross-compiled with MinGW-w64 (see tools/build/build-windows.sh).
 # SDL2, libpng and fontconfig are replaced by the Win32 backend in
 # platform/win32/: a window on Win32 and GDI, pictures through WIC.
 # Everything is linked statically, so the game needs no DLL beyond Windows' own.
 
 set(VANTRELLE_WINDOWS_LINK -static -s)
 
-# platform/*.cpp less the files written on SDL2, libpng, fontconfig and POSIX.
-file(GLOB PLATFORM_SOURCES CONFIGURE_DEPENDS platform/*.cpp platform/win32/*.cpp)
-list(FILTER PLATFORM_SOURCES EXCLUDE REGEX
-     ".*/platform/(sdl_[^/]*|font_lookup|png_image|executable|posix_[^/]*)\\.cpp$")
-add_library(vantrelle_platform STATIC ${PLATFORM_SOURCES})
+set(VANTRELLE_ROOT ${CMAKE_SOURCE_DIR})
+include(cmake/sources.cmake)
+
+add_library(vantrelle_platform STATIC ${VANTRELLE_PLATFORM_CORE} ${VANTRELLE_PLATFORM_WIN32})
 target_include_directories(vantrelle_platform PUBLIC ${CMAKE_SOURCE_DIR})
 target_compile_options(vantrelle_platform PRIVATE ${VANTRELLE_FLAGS})
 target_compile_definitions(vantrelle_platform PUBLIC UNICODE _UNICODE WIN32_LEAN_AND_MEAN
                            NOMINMAX _WIN32_WINNT=0x0A00)
 target_link_libraries(vantrelle_platform PUBLIC windowscodecs ole32 gdi32 dwmapi shell32 winmm uuid)
 
-# game_files.cpp places the installed Linux game's files (POSIX folders); the
-# unzipped Windows game keeps everything beside itself.
-file(GLOB GAME_SOURCES CONFIGURE_DEPENDS engine/*.cpp play/*.cpp scores/*.cpp app/*.cpp)
-list(FILTER GAME_SOURCES EXCLUDE REGEX ".*/app/(main|main_windows|game_files)\\.cpp$")
-add_library(vantrelle_game STATIC ${GAME_SOURCES})
+add_library(vantrelle_game STATIC ${VANTRELLE_GAME})
 target_include_directories(vantrelle_game PUBLIC ${CMAKE_SOURCE_DIR})
 target_compile_options(vantrelle_game PRIVATE ${VANTRELLE_FLAGS})
 target_link_libraries(vantrelle_game PUBLIC vantrelle_platform)
@@ -39,9 +34,9 @@ foreach(size 16 24 32 48 64 256)
   list(APPEND VANTRELLE_ICON_PICTURES ${CMAKE_SOURCE_DIR}/data/icons/${size}x${size}/vantrelle.png)
 endforeach()
 add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/resources/vantrelle.ico
-                   COMMAND python3 ${CMAKE_SOURCE_DIR}/tools/make_ico.py
+                   COMMAND python3 ${CMAKE_SOURCE_DIR}/tools/build/make_ico.py
                            ${CMAKE_BINARY_DIR}/resources/vantrelle.ico ${VANTRELLE_ICON_PICTURES}
-                   DEPENDS ${CMAKE_SOURCE_DIR}/tools/make_ico.py ${VANTRELLE_ICON_PICTURES})
+                   DEPENDS ${CMAKE_SOURCE_DIR}/tools/build/make_ico.py ${VANTRELLE_ICON_PICTURES})
 set_source_files_properties(${CMAKE_BINARY_DIR}/resources/vantrelle.rc PROPERTIES
     OBJECT_DEPENDS "${CMAKE_BINARY_DIR}/resources/vantrelle.ico;${CMAKE_BINARY_DIR}/resources/vantrelle.manifest")
 
@@ -70,14 +65,9 @@ if(VANTRELLE_TESTS)
   set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
   add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
 
-  # Every test but those of fontconfig, the POSIX score file, the
-  # installed Linux game's folders and the POSIX picture checks; the
-  # window drawing tests get the Win32 window from tests/win32/, and need a
-  # display under wine.
-  file(GLOB TEST_SOURCES CONFIGURE_DEPENDS tests/*.cpp tests/win32/*.cpp)
-  list(FILTER TEST_SOURCES EXCLUDE REGEX
-       ".*/tests/(test_fonts|test_scores|test_game_files|test_images_posix|sdl_[^/]*)\\.cpp$")
-  add_executable(vantrelle_tests ${TEST_SOURCES})
+  # The shared tests and the Windows ones; the window drawing tests get the
+  # Win32 window from tests/support/windows/, and need a display under wine.
+  add_executable(vantrelle_tests ${VANTRELLE_TESTS} ${VANTRELLE_TESTS_WINDOWS})
   target_compile_options(vantrelle_tests PRIVATE ${VANTRELLE_FLAGS})
   target_link_options(vantrelle_tests PRIVATE -static)
   target_link_libraries(vantrelle_tests PRIVATE vantrelle_game gtest gtest_main)

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/recording_backend.h"
+#include "platform/recording/backend.h"
 
 namespace {
 

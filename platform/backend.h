@@ -4,9 +4,9 @@
 // formats text, so a backend only opens, shows, reads the mouse and draws.
 //
 // Adding a backend: implement this class, one file per service where that
-// reads better (see sdl_window.cpp, sdl_input.cpp, sdl_images.cpp,
-// sdl_text.cpp), pace presents with pacing.h, and hand an instance to
-// useBackend() before initialise(). recording_backend.cpp is the smallest
+// reads better (see platform/sdl/: window.cpp, input.cpp, images.cpp,
+// text.cpp), pace presents with pacing.h, and hand an instance to
+// useBackend() before initialise(). platform/recording/backend.cpp is the smallest
 // complete one. Every call is made on the game's one thread.
 #pragma once
 

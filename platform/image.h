@@ -1,4 +1,5 @@
-// Decoded pictures and the cutting of tile sheets, shared by both backends.
+// Decoded pictures and the cutting of tile sheets: platform.cpp decodes and
+// cuts for every backend (libpng on Linux and in the browser, WIC on Windows).
 #pragma once
 
 #include <cstddef>

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/recording_backend.h"
+#include "platform/recording/script.h"
 
 namespace platform {
 

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "app/game_files.h"
+#include "platform/posix/folders.h"
 #include "scores/daily.h"
 #include "server/rate_limit.h"
 #include "server/store.h"
@@ -159,7 +160,7 @@ bool defaultDatabase(std::string& path, std::string& error) {
         error = "no data folder (set XDG_DATA_HOME or HOME, or give --sqlite FILE)";
         return false;
     }
-    if (!makeFolders(folder)) {
+    if (!platform::makeFolders(folder)) {
         error = "cannot make " + folder + ": " + std::strerror(errno);
         return false;
     }

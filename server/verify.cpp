@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "app/run_check.h"
-#include "platform/recording_backend.h"
+#include "platform/recording/backend.h"
 #include "scores/daily.h"
 #include "scores/sha256.h"
 

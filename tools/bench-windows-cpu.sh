@@ -6,14 +6,14 @@
 # the figures.
 # Usage: tools/bench-windows-cpu.sh [LINUX_BUILD] [FRAMES]
 #   LINUX_BUILD holds vantrelle-pace-probe (build-test by default); the
-#   Windows probe comes from build-windows (tools/build-windows.sh).
+#   Windows probe comes from build-windows (tools/build/build-windows.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 linux_probe=$(realpath -e "${1:-build-test}/vantrelle-pace-probe")
 frames=${2:-600}
 build_windows=$PWD/build-windows
 windows_probe="$build_windows/vantrelle-pace-probe.exe"
-[ -f "$windows_probe" ] || { echo "no $windows_probe: run tools/build-windows.sh" >&2; exit 1; }
+[ -f "$windows_probe" ] || { echo "no $windows_probe: run tools/build/build-windows.sh" >&2; exit 1; }
 
 export WINEPREFIX="${VANTRELLE_WINEPREFIX:-$build_windows/wine}"
 export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=,winemenubuilder.exe=d"

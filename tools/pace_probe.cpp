@@ -17,7 +17,7 @@
 #include "play/field.h"
 #include "play/play_state.h"
 #include "platform/platform.h"
-#include "platform/sdl_backend.h"
+#include "platform/sdl/backend.h"
 #include "tools/crowded_field.h"
 
 // Every heap call of the process, SDL's and Xlib's included, goes through

@@ -11,7 +11,8 @@
 #include "app/game.h"
 #include "app/game_files.h"
 #include "app/options.h"
-#include "platform/recording_backend.h"
+#include "platform/posix/folders.h"
+#include "platform/recording/backend.h"
 #include "platform/session.h"
 #include "platform/web/backend.h"
 
@@ -20,7 +21,7 @@ namespace {
 // daily/DAY.rec in the working folder (kept in IndexedDB), then DAY-2.rec
 // and on: a run is never written over.
 std::FILE* openDailyRecording(const CalendarDay& day, std::string& path) {
-    if (!makeFolders("daily")) return nullptr;
+    if (!platform::makeFolders("daily")) return nullptr;
     for (int n = 1; n <= kMostDailyRecordings; ++n) {
         path = "daily/" + dailyRecordingName(day, n);
         if (std::FILE* file = std::fopen(path.c_str(), "wx")) return file;

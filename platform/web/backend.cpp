@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/button_latch.h"
+#include "platform/drawing.h"
 
 // clang-format off
 EM_JS(int, webStart, (int width, int height), {
@@ -75,6 +76,8 @@ public:
     bool open(const WindowSpec& window) override {
         if (up_) return false;
         if (webStart(window.width, window.height) != 0) return false;
+        width_ = window.width;
+        height_ = window.height;
         up_ = true;
         return true;
     }
@@ -126,12 +129,14 @@ public:
 
     void drawImageCentred(const ImageRef& image, int x, int y, double scale,
                           bool transparent) override {
-        if (image.sheet < 0 || image.sheet >= sheets_ || !(scale > 0.0)) return;
+        Box box;
+        if (image.sheet < 0 || image.sheet >= sheets_ ||
+            !centredBox(image.rect, x, y, scale, width_, height_, box)) {
+            return;
+        }
         const TileRect& r = image.rect;
-        const int width = static_cast<int>(std::lround(r.width * scale));
-        const int height = static_cast<int>(std::lround(r.height * scale));
-        webDrawImage(image.sheet, transparent, r.x, r.y, r.width, r.height, x - width / 2,
-                     y - height / 2, width, height);
+        webDrawImage(image.sheet, transparent, r.x, r.y, r.width, r.height, box.x, box.y,
+                     box.width, box.height);
     }
 
     void fillCircle(int x, int y, int radius, Colour colour) override;
@@ -165,6 +170,8 @@ public:
 private:
     bool up_ = false;
     ButtonLatch buttons_;
+    int width_ = 0;
+    int height_ = 0;
     int sheets_ = 0;
     Font fonts_[kMaxFonts];
     int fontCount_ = 0;
@@ -173,13 +180,11 @@ private:
 // The same pixels as the window backend's circle: per row, the pixels within
 // the radius of the centre, drawn as runs so that no edge is smoothed.
 void WebBackend::fillCircle(int x, int y, int radius, Colour colour) {
-    if (!up_ || radius < 0) return;
-    const long long r2 = static_cast<long long>(radius) * radius;
+    if (!up_ || !circleTouches(x, y, radius, width_, height_)) return;
     int runs[kRunBatch * 3];
     int n = 0;
     for (int dy = -radius; dy <= radius; ++dy) {
-        const int half = static_cast<int>(
-            std::sqrt(static_cast<double>(r2 - static_cast<long long>(dy) * dy)));
+        const int half = circleHalfWidth(radius, dy);
         runs[n * 3] = x - half;
         runs[n * 3 + 1] = y + dy;
         runs[n * 3 + 2] = 2 * half + 1;

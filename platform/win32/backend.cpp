@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/button_latch.h"
+#include "platform/drawing.h"
 #include "platform/pacing.h"
 #include "platform/win32/wide.h"
 
@@ -128,7 +129,6 @@ private:
     }
     void sleepUntil(Nanos deadline);
     HFONT openFont(int size, int thickness, int& baselineShift);
-    bool touchesFrame(long long left, long long top, long long width, long long height) const;
     void blit(const Sheet& sheet, const TileRect& source, int x, int y, int width, int height,
               bool transparent);
     void fillRun(int x, int y, int width, std::uint32_t colour);
@@ -626,14 +626,6 @@ std::uint32_t blend(std::uint32_t source, std::uint32_t target, std::uint32_t al
     return out;
 }
 
-// Whether a box touches the frame. Worked out in 64 bits: a scripted position
-// far off the window must not overflow the sums that place a sprite or a
-// circle.
-bool Win32Backend::touchesFrame(long long left, long long top, long long width,
-                                long long height) const {
-    return left < width_ && top < height_ && left + width > 0 && top + height > 0;
-}
-
 // Nearest-neighbour stretch of `source` onto the width x height box at
 // (x, y), clipped to the frame.
 void Win32Backend::blit(const Sheet& sheet, const TileRect& source, int x, int y, int width,
@@ -679,17 +671,9 @@ void Win32Backend::drawImageCentred(const ImageRef& image, int x, int y, double 
         return;
     }
     const Sheet& sheet = sheets_[static_cast<std::size_t>(image.sheet)];
-    if (sheet.pixels.empty()) return;
-    const double width = std::round(image.rect.width * scale);
-    const double height = std::round(image.rect.height * scale);
-    // Beyond this a draw could only cover the frame many times over.
-    if (width > 1 << 16 || height > 1 << 16) return;
-    const int w = static_cast<int>(width);
-    const int h = static_cast<int>(height);
-    const long long left = static_cast<long long>(x) - w / 2;
-    const long long top = static_cast<long long>(y) - h / 2;
-    if (!touchesFrame(left, top, w, h)) return;
-    blit(sheet, image.rect, static_cast<int>(left), static_cast<int>(top), w, h, transparent);
+    Box box;
+    if (sheet.pixels.empty() || !centredBox(image.rect, x, y, scale, width_, height_, box)) return;
+    blit(sheet, image.rect, box.x, box.y, box.width, box.height, transparent);
 }
 
 void Win32Backend::fillRun(int x, int y, int width, std::uint32_t colour) {
@@ -701,18 +685,10 @@ void Win32Backend::fillRun(int x, int y, int width, std::uint32_t colour) {
 }
 
 void Win32Backend::fillCircle(int x, int y, int radius, Colour colour) {
-    if (frame_ == nullptr || radius < 0) return;
-    const long long side = 2LL * radius + 1;
-    if (!touchesFrame(static_cast<long long>(x) - radius, static_cast<long long>(y) - radius, side,
-                      side)) {
-        return;
-    }
+    if (frame_ == nullptr || !circleTouches(x, y, radius, width_, height_)) return;
     finishGdi();
-    // One run per row: the pixels within the radius of the centre.
-    const long long r2 = static_cast<long long>(radius) * radius;
     for (int dy = -radius; dy <= radius; ++dy) {
-        const int half = static_cast<int>(
-            std::sqrt(static_cast<double>(r2 - static_cast<long long>(dy) * dy)));
+        const int half = circleHalfWidth(radius, dy);
         fillRun(x - half, y + dy, 2 * half + 1, colour & 0x00FFFFFFU);
     }
 }

@@ -64,7 +64,7 @@ run_case() {
         [ "$count" -ge 280 ] && break
     done
     [ "$count" -ge 280 ] || fail "$what: the click drew no marker ($count black pixels)"
-    /usr/bin/python3 "$source_dir/tools/xclose.py" "$window" || fail "$what: could not close the window"
+    /usr/bin/python3 "$source_dir/tests/support/xclose.py" "$window" || fail "$what: could not close the window"
     wait_for_exit "$e2e_game_pid" 20
     e2e_game_pid=""
     [ "$e2e_status" = 0 ] || fail "$what: exit status $e2e_status after closing, not 0"

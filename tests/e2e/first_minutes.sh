@@ -106,11 +106,11 @@ at_once "X display not answering" 255 "$e2e_work/elsewhere" \
 # tool (a stand-in cmake notes what it was asked), then the game gets the
 # arguments, a FILE relative to the caller's folder made absolute.
 tree="$e2e_work/tree"
-mkdir -p "$tree/tools" "$tree/build" "$e2e_work/bin"
+mkdir -p "$tree/tools/build" "$tree/build" "$e2e_work/bin"
 cp "$source_dir/play.sh" "$tree/"
-printf '#!/bin/sh\nexit 0\n' >"$tree/tools/deps.sh"
+printf '#!/bin/sh\nexit 0\n' >"$tree/tools/build/deps.sh"
 printf '#!/bin/sh\necho "$*" >>"%s"\n' "$e2e_work/cmake.calls" >"$e2e_work/bin/cmake"
-chmod +x "$tree/tools/deps.sh" "$e2e_work/bin/cmake"
+chmod +x "$tree/tools/build/deps.sh" "$e2e_work/bin/cmake"
 ln -s "$game" "$tree/build/vantrelle"
 path="$e2e_work/bin:$PATH"
 at_once "play.sh --help" 0 "$e2e_work/elsewhere" "" PATH="$path" "$tree/play.sh" --help

@@ -68,7 +68,7 @@ wait_for_exit() {
 close_game_quietly() {
     local what=$1 window=$2 expected=${3:-}
     kill -0 "$e2e_game_pid" 2>/dev/null || fail "$what: the game ended before it was closed"
-    /usr/bin/python3 "$source_dir/tools/xclose.py" "$window" || fail "$what: could not send WM_DELETE_WINDOW"
+    /usr/bin/python3 "$source_dir/tests/support/xclose.py" "$window" || fail "$what: could not send WM_DELETE_WINDOW"
     wait_for_exit "$e2e_game_pid" 20
     e2e_game_pid=""
     [ "$e2e_status" = 0 ] || fail "$what: exit status $e2e_status after closing, not 0"

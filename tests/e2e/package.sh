@@ -1,5 +1,5 @@
 #!/bin/bash
-# The Debian package: built by tools/make_deb.sh, laid out as Debian expects,
+# The Debian package: built by tools/build/make_deb.sh, laid out as Debian expects,
 # depending on the libraries the binary links and on the font, with the
 # maintainer and homepage the packager set (and refused without a
 # maintainer), the licence as Debian wants it, free of lintian errors and
@@ -11,7 +11,7 @@ source_dir=$(realpath -e "$3")
 need dpkg-deb dpkg-shlibdeps lintian cpack
 
 # No maintainer set: refused, in one line that names the setting.
-(unset VANTRELLE_MAINTAINER; "$source_dir/tools/make_deb.sh" "$e2e_work/unset") \
+(unset VANTRELLE_MAINTAINER; "$source_dir/tools/build/make_deb.sh" "$e2e_work/unset") \
     >"$e2e_work/unset.out" 2>"$e2e_work/unset.err"
 status=$?
 [ "$status" != 0 ] || fail "built a package with no maintainer set"
@@ -23,8 +23,8 @@ ls "$e2e_work"/unset/*.deb >/dev/null 2>&1 && fail "a package was left behind wi
 export VANTRELLE_MAINTAINER="Package Test <package-test@vantrelle.invalid>"
 export VANTRELLE_HOMEPAGE="https://vantrelle.invalid/"
 for build in out again; do
-    "$source_dir/tools/make_deb.sh" "$e2e_work/$build" >"$e2e_work/build.log" 2>&1 ||
-        fail "tools/make_deb.sh failed: $(tail -n 20 "$e2e_work/build.log")"
+    "$source_dir/tools/build/make_deb.sh" "$e2e_work/$build" >"$e2e_work/build.log" 2>&1 ||
+        fail "tools/build/make_deb.sh failed: $(tail -n 20 "$e2e_work/build.log")"
 done
 version=$(sed -n 's/^project(Vantrelle VERSION \([0-9.]*\).*/\1/p' "$source_dir/CMakeLists.txt")
 deb="$e2e_work/out/vantrelle_${version}_amd64.deb"

@@ -5,15 +5,14 @@
 set -uo pipefail
 replay="$(realpath "$2")"
 source_dir="$(realpath "$3")"
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
-cd "$work"
+. "$(dirname "$0")/lib.bash"
+cd "$e2e_work"
 ln -s "$source_dir/Media" Media
 
 generator="$source_dir/tools/random_script.py"
 cmp -s <(/usr/bin/python3 "$generator" --seed 7 --close random) \
        <(/usr/bin/python3 "$generator" --seed 7 --close random) ||
-    { echo "FAIL: the same seed gave two scripts" >&2; exit 1; }
+    fail "the same seed gave two scripts"
 
 /usr/bin/python3 - "$replay" "$source_dir/tools" <<'PY'
 import os, subprocess, sys
@@ -65,5 +64,5 @@ if failures:
     print("\n".join(failures), file=sys.stderr)
     sys.exit(1)
 PY
-[ $? -eq 0 ] || { echo "FAIL: a random script did not play as planned" >&2; exit 1; }
+[ $? -eq 0 ] || fail "a random script did not play as planned"
 echo "random_script: all checks passed"

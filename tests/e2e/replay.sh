@@ -4,11 +4,9 @@
 set -uo pipefail
 replay="$(realpath "$2")"
 source_dir="$(realpath "$3")"
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
-cd "$work"
+. "$(dirname "$0")/lib.bash"
+cd "$e2e_work"
 ln -s "$source_dir/Media" Media
-fail() { echo "FAIL: $*" >&2; exit 1; }
 
 "$replay" --seed 1 --input /nonexistent --trace t.txt 2>/dev/null; [ $? -eq 2 ] || fail "missing script not refused"
 "$replay" --seed -1 --input /dev/null --trace t.txt 2>/dev/null; [ $? -eq 2 ] || fail "negative seed not refused"
@@ -57,4 +55,4 @@ frames=$(grep -c '^F ' a.trace)
 [ "$frames" -eq 422 ] || fail "expected 422 frame records, got $frames"
 [ "$(grep '^F ' a.trace | tail -1)" = "F 421" ] || fail "last frame record is not F 421"
 [ -f score.dat ] && [ "$(stat -c %s score.dat)" -eq 60 ] || fail "the play-through cut short by the script's end did not write a 60-byte score.dat"
-echo "replay: all checks passed"
+echo "$e2e_name: ok"

@@ -4,11 +4,11 @@
 # Usage: sprites_reproducible.sh GAME REPLAY SOURCE_DIR
 set -u
 source_dir=$(realpath -e "$3")
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-/usr/bin/python3 -c 'import PIL' 2>/dev/null || { echo "sprites_reproducible: FAIL: python3-pil missing" >&2; exit 1; }
+. "$(dirname "$0")/lib.bash"
+work=$e2e_work
+/usr/bin/python3 -c 'import PIL' 2>/dev/null || fail "python3-pil missing"
 /usr/bin/python3 "$source_dir/tools/make_sprites.py" "$work" "$work/icons" >/dev/null ||
-    { echo "sprites_reproducible: FAIL: the generator failed" >&2; exit 1; }
+    fail "the generator failed"
 status=0
 for name in Seed myTower enemy player trap Ballet effect blind Select; do
     if ! cmp -s "$work/$name.png" "$source_dir/Media/Graphic/$name.png"; then

@@ -18,7 +18,7 @@
 #include "play/play_state.h"
 #include "platform/backend.h"
 #include "platform/platform.h"
-#include "platform/recording_backend.h"
+#include "platform/recording/backend.h"
 #include "scores/daily.h"
 #include "scores/score_file.h"
 #include "server/store.h"

@@ -67,7 +67,7 @@ sys.exit(0 if white > 60 else 1)' "$shot"; do
 done
 press 2 400 300
 sleep 0.5
-/usr/bin/python3 "$source_dir/tools/xclose.py" "$window" || fail "could not close the window"
+/usr/bin/python3 "$source_dir/tests/support/xclose.py" "$window" || fail "could not close the window"
 wait_for_exit "$e2e_game_pid" 20
 e2e_game_pid=""
 [ "$e2e_status" = 0 ] || fail "status $e2e_status after closing: $(cat "$e2e_work/stderr")"
@@ -87,7 +87,7 @@ e2e_game_pid=$!
 window=$(timeout 20 xdotool search --sync --name '^Vantrelle$' | head -n 1)
 [ -n "$window" ] || fail "the second session opened no window"
 sleep 0.5
-/usr/bin/python3 "$source_dir/tools/xclose.py" "$window"
+/usr/bin/python3 "$source_dir/tests/support/xclose.py" "$window"
 wait_for_exit "$e2e_game_pid" 20
 e2e_game_pid=""
 grep -q "is recorded to daily/$day-2.rec;" "$e2e_work/stdout2" || fail "the second session: $(cat "$e2e_work/stdout2")"

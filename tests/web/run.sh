@@ -4,14 +4,17 @@
 # checks that the published folder build-web/site holds the page and its
 # licences only, and runs the page in Chromium. Prints one line per test and a summary; exits
 # non-zero when any failed.
+# The Linux traces are made in linux-traces/ beside the native replay tool,
+# once for this and the Windows comparison.
 # Usage: tests/web/run.sh NATIVE_REPLAY
 set -uo pipefail
 native=$(realpath -e "$1") || { echo "web tests: FAIL: no native replay tool at $1" >&2; exit 1; }
 cd "$(dirname "$0")/../.."
 root=$PWD
 out="$root/build-web"
+traces="$(dirname "$native")/linux-traces"
 
-VANTRELLE_WERROR=ON tools/build-web.sh "$out" || { echo "web tests: FAIL: the web build failed" >&2; exit 1; }
+VANTRELLE_WERROR=ON tools/build/build-web.sh "$out" || { echo "web tests: FAIL: the web build failed" >&2; exit 1; }
 
 # playwright-core as pinned, installed inside the build tree.
 modules="$out/test-node"
@@ -36,7 +39,11 @@ run() {
         failed+=("$name")
     fi
 }
-run traces tests/web/compare_traces.sh "$native" "$out" "$root" 50
+same_traces() {
+    tests/support/linux_traces.sh "$native" "$root" "$traces" 50 &&
+        tests/web/compare_traces.sh "$traces" "$out" "$root"
+}
+run traces same_traces
 run site tests/web/site.sh "$out/site" "$root"
 run playthrough node tests/web/playthrough_test.js "$out/site" "$root"
 run window node tests/web/window_test.js "$out/site"

@@ -61,7 +61,7 @@ run_case() {
         problem=$(timeout 30 xdotool search --sync --name "$problem_title" | head -n 1)
         [ -n "$problem" ] || fail "$what: no box told what is missing"
         # The game waits for it to be read; it is told once.
-        /usr/bin/python3 "$source_dir/tools/xclose.py" "$problem" || fail "$what: could not close the box"
+        /usr/bin/python3 "$source_dir/tests/support/xclose.py" "$problem" || fail "$what: could not close the box"
         sleep 2
         [ -z "$(xdotool search --name "$problem_title")" ] || fail "$what: the box came back"
     else
@@ -69,7 +69,7 @@ run_case() {
         problem=$(xdotool search --name "$problem_title" | head -n 1)
         if [ -n "$problem" ]; then
             [ "$box" = maybe ] || fail "$what: a problem box for nothing missing: $(cat "$e2e_work/stderr")"
-            /usr/bin/python3 "$source_dir/tools/xclose.py" "$problem" || fail "$what: could not close the box"
+            /usr/bin/python3 "$source_dir/tests/support/xclose.py" "$problem" || fail "$what: could not close the box"
         fi
     fi
     sleep 1
@@ -91,7 +91,7 @@ run_case() {
             fail "$what: text was drawn with a face that has no Japanese ($white white, $black black)"
     fi
     kill -0 "$e2e_game_pid" 2>/dev/null || fail "$what: the game ended before it was closed"
-    /usr/bin/python3 "$source_dir/tools/xclose.py" "$window" || fail "$what: could not close"
+    /usr/bin/python3 "$source_dir/tests/support/xclose.py" "$window" || fail "$what: could not close"
     wait_for_exit "$e2e_game_pid" 30
     e2e_game_pid=""
     [ "$e2e_status" = 0 ] || fail "$what: exit status $e2e_status after closing, not 0"

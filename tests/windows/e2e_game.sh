@@ -138,7 +138,7 @@ until_shown 10 table text 150 120 700 160 0 0 0 300
 
 # Closing exits 0 (wine's own stderr lines aside).
 kill -0 "$e2e_game_pid" 2>/dev/null || fail "the game ended before it was closed"
-/usr/bin/python3 "$source_dir/tools/xclose.py" "$window" || fail "could not send WM_DELETE_WINDOW"
+/usr/bin/python3 "$source_dir/tests/support/xclose.py" "$window" || fail "could not send WM_DELETE_WINDOW"
 wait_for_exit "$e2e_game_pid" 30
 e2e_game_pid=""
 [ "$e2e_status" = 0 ] || fail "exit status $e2e_status after closing, not 0"

@@ -38,7 +38,7 @@ start_game() {
 }
 client_size() { xwininfo -id "$window" | sed -n 's/^ *\(Width\|Height\): *//p' | paste -sd x; }
 close_game() {
-    /usr/bin/python3 "$source_dir/tools/xclose.py" "$window" || fail "$1: could not close"
+    /usr/bin/python3 "$source_dir/tests/support/xclose.py" "$window" || fail "$1: could not close"
     wait_for_exit "$e2e_game_pid" 30
     e2e_game_pid=""
     [ "$e2e_status" = 0 ] || fail "$1: exit status $e2e_status"

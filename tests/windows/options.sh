@@ -84,7 +84,7 @@ box_case() {
     box=$(timeout 30 xdotool search --sync --name "^$title\$" | head -n 1)
     [ -n "$box" ] || fail "'$*' without a console: no box titled '$title'"
     kill -0 "$e2e_game_pid" 2>/dev/null || fail "'$*': ended before its box was closed"
-    /usr/bin/python3 "$source_dir/tools/xclose.py" "$box" || fail "'$*': could not close the box"
+    /usr/bin/python3 "$source_dir/tests/support/xclose.py" "$box" || fail "'$*': could not close the box"
     wait_for_exit "$e2e_game_pid" 30
     e2e_game_pid=""
     [ "$e2e_status" = "$status" ] || fail "'$*' without a console: exit status $e2e_status, not $status"

@@ -1,8 +1,10 @@
 #!/bin/bash
-# The Windows build and its tests: cross-builds with tools/build-windows.sh,
+# The Windows build and its tests: cross-builds with tools/build/build-windows.sh,
 # then runs under wine the unit tests, the trace comparison with the Linux
 # replay tool, the options, the game played through, display scaling, the
-# damaged-pictures run and the installer in a fresh prefix.
+# damaged-pictures run and the installer in a fresh prefix. The Linux traces
+# are made in linux-traces/ of the Linux build, once for this and the
+# browser's comparison.
 # Usage: run.sh LINUX_BUILD_FOLDER   (the folder holding vantrelle-replay)
 set -u
 cd "$(dirname "$0")/../.."
@@ -23,11 +25,13 @@ step() {
     fi
 }
 
-step "Windows build" tools/build-windows.sh --tests
+step "Windows build" tools/build/build-windows.sh --tests
 if [ "$failed" = 0 ]; then
     step "unit tests under wine" bash tests/windows/unit_tests.sh "$build_windows" "$source_dir"
-    step "traces: Windows = Linux" tests/windows/compare_traces.sh \
-        "$linux_build/vantrelle-replay" "$build_windows/vantrelle-replay.exe" "$source_dir" 50
+    step "Linux traces" tests/support/linux_traces.sh "$linux_build/vantrelle-replay" "$source_dir" \
+        "$linux_build/linux-traces" 50
+    step "traces: Windows = Linux" tests/windows/compare_traces.sh "$linux_build/linux-traces" \
+        "$build_windows/vantrelle-replay.exe" "$source_dir"
     step "licences in the zip" bash tests/windows/zip_licences.sh "$build_windows" "$source_dir"
     step "options under wine" env VANTRELLE_LINUX_GAME="$linux_build/vantrelle" \
         bash tests/windows/options.sh "$build_windows" "$source_dir"

@@ -13,7 +13,7 @@
 
 #include "app/game.h"
 #include "platform/backend.h"
-#include "platform/recording_backend.h"
+#include "platform/recording/backend.h"
 #include "scores/daily.h"
 
 namespace {

@@ -1,0 +1,224 @@
+// One mouse snapshot per frame, recording a session and watching it again.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "engine/frame.h"
+#include "platform/platform.h"
+#include "platform/session.h"
+#include "tests/support/harness.h"
+
+namespace {
+
+using platform::ScriptEntry;
+
+// A pointer that moves and a button set that changes at every single query,
+// as a desktop pointer read afresh may.
+class RestlessMouse final : public platform::Backend {
+public:
+    int queries = 0;
+    bool open(const platform::WindowSpec&) override { return true; }
+    void close() override {}
+    int present() override { return 0; }
+    void clear(platform::Colour) override {}
+    int processMessages() override { return 0; }
+    std::uint32_t randomSeed() override { return 1; }
+    int mouseButtons() override { return ++queries % 8; }
+    void mousePosition(int& x, int& y) override {
+        x = ++queries;
+        y = -queries;
+    }
+    void addSheet(const platform::Image&, platform::Colour) override {}
+    void drawImage(const platform::ImageRef&, int, int, bool) override {}
+    void drawImageCentred(const platform::ImageRef&, int, int, double, bool) override {}
+    void fillCircle(int, int, int, platform::Colour) override {}
+    platform::Handle createFont(const char*, int, int) override { return -1; }
+    bool isFont(platform::Handle) const override { return false; }
+    void drawText(int, int, const char*, platform::Colour, platform::Handle) override {}
+};
+
+TEST(MouseSnapshot, EveryQueryOfAFrameAnswersTheSame) {
+    RestlessMouse backend;
+    platform::useBackend(&backend);
+    platform::resetPlatform();
+    ASSERT_EQ(platform::initialise(), 0);
+    int previousX = 0;
+    for (int frame = 0; frame < 3; ++frame) {
+        ASSERT_TRUE(pumpFrame());
+        int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+        platform::mousePosition(&x1, &y1);
+        const int buttons1 = platform::mouseButtons();
+        const int buttons2 = platform::mouseButtons();
+        platform::mousePosition(&x2, &y2);
+        EXPECT_EQ(buttons1, buttons2) << "frame " << frame;
+        EXPECT_EQ(x1, x2) << "frame " << frame;
+        EXPECT_EQ(y1, y2) << "frame " << frame;
+        // The snapshot is the backend's own answer, taken afresh each frame.
+        EXPECT_NE(x1, previousX) << "frame " << frame;
+        previousX = x1;
+    }
+    // The main loop's lone message pump between play-throughs is no frame.
+    int before = 0, after = 0;
+    platform::mousePosition(&before, nullptr);
+    ASSERT_EQ(platform::processMessages(), 0);
+    platform::mousePosition(&after, nullptr);
+    EXPECT_EQ(before, after);
+    platform::shutdown();
+    platform::useBackend(nullptr);
+}
+
+std::string readAll(std::FILE* file) {
+    std::string text;
+    std::rewind(file);
+    char buffer[4096];
+    std::size_t got = 0;
+    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, got);
+    std::fseek(file, 0, SEEK_END);
+    return text;
+}
+
+// A program start on the recording backend with a session set up first, as
+// main() does before initialise().
+struct SessionStart {
+    platform::RecordingBackend backend;
+    SessionStart(std::vector<ScriptEntry> backendScript, std::uint32_t backendSeed,
+                 void (*setUp)(void*), void* context)
+        : backend(std::move(backendScript), backendSeed) {
+        platform::useBackend(&backend);
+        platform::resetPlatform();
+        inputTracker = {};
+        setUp(context);
+        initialised = platform::initialise() == 0;
+    }
+    ~SessionStart() {
+        platform::shutdown();
+        platform::useBackend(nullptr);
+    }
+    bool initialised = false;
+};
+
+TEST(Recording, WritesTheSeedAndRunsOfIdenticalFrames) {
+    std::FILE* file = std::tmpfile();
+    ASSERT_NE(file, nullptr);
+    {
+        SessionStart start({{0, 5, 6, 3}, {1, 5, 6, 1}, {1, 5, 6, 1}, {1, -40, 700, 2}, {0, 5, 6, 1}},
+                           1234U,
+                           [](void* f) { platform::recordSessionTo(static_cast<std::FILE*>(f)); },
+                           file);
+        ASSERT_TRUE(start.initialised);
+        // A kill leaves what was written so far: the header, then each run
+        // as soon as the next one begins.
+        for (int frame = 0; frame < 4; ++frame) ASSERT_TRUE(pumpFrame());
+        EXPECT_EQ(readAll(file), "# vantrelle-recording 1 seed 1234\n0 5 6 3\n");
+        while (pumpFrame()) {
+        }
+        // The window has closed: the last run is written.
+        EXPECT_EQ(readAll(file),
+                  "# vantrelle-recording 1 seed 1234\n0 5 6 3\n1 5 6 2\n1 -40 700 2\n0 5 6 1\n");
+    }
+    std::fclose(file);
+}
+
+struct Watched {
+    std::vector<ScriptEntry> script;
+    std::uint32_t seed;
+};
+
+void watch(void* context) {
+    auto* watched = static_cast<Watched*>(context);
+    platform::watchSession(watched->script, watched->seed);
+}
+
+TEST(Watching, MouseAndSeedComeFromTheRecordingUntilItIsUsedUp) {
+    Watched watched{{{1, 10, 20, 2}, {2, -3, 650, 1}}, 424242U};
+    int first = 0;
+    {
+        // The backend's own mouse and seed, which watching must ignore.
+        SessionStart start({{7, 999, 999, 100}}, 5U, watch, &watched);
+        ASSERT_TRUE(start.initialised);
+        first = platform::randomInt(1000000);
+        const int expected[3][3] = {{1, 10, 20}, {1, 10, 20}, {2, -3, 650}};
+        for (int frame = 0; frame < 3; ++frame) {
+            ASSERT_TRUE(pumpFrame()) << "frame " << frame;
+            int x = 0, y = 0;
+            platform::mousePosition(&x, &y);
+            EXPECT_EQ(platform::mouseButtons(), expected[frame][0]) << "frame " << frame;
+            EXPECT_EQ(x, expected[frame][1]) << "frame " << frame;
+            EXPECT_EQ(y, expected[frame][2]) << "frame " << frame;
+        }
+        // Used up: the window counts as closed, on every later call.
+        EXPECT_FALSE(pumpFrame());
+        EXPECT_EQ(platform::processMessages(), -1);
+        EXPECT_EQ(platform::present(), -1);
+    }
+    test::Harness seeded({{0, 0, 0, 1}}, 424242U);
+    EXPECT_EQ(platform::randomInt(1000000), first) << "the recording's seed was not used";
+}
+
+TEST(Watching, AnEmptyRecordingClosesAtOnce) {
+    Watched watched{{}, 3U};
+    SessionStart start({{0, 0, 0, 100}}, 1U, watch, &watched);
+    ASSERT_TRUE(start.initialised);
+    EXPECT_EQ(platform::processMessages(), -1);
+    EXPECT_FALSE(pumpFrame());
+}
+
+TEST(RecordingHeader, ReadsWhatTheRecorderWrites) {
+    platform::ScriptHeader header;
+    std::string error;
+    ASSERT_TRUE(platform::parseScriptHeader(platform::recordingHeader(2147483647U) + "0 1 2 3\n",
+                                            header, error))
+        << error;
+    EXPECT_TRUE(header.found);
+    EXPECT_EQ(header.seed, 2147483647U);
+}
+
+TEST(RecordingHeader, TableOfFirstLines) {
+    struct Case {
+        const char* text;
+        bool accepted;
+        bool found;
+        std::uint32_t seed;
+        const char* errorHas;  // when refused
+    };
+    const Case cases[] = {
+        {"# vantrelle-recording 1 seed 0\n", true, true, 0, nullptr},
+        {"# vantrelle-recording 1 seed 99\r\n0 0 0 1\n", true, true, 99, nullptr},
+        {"# vantrelle-recording 1 seed 5", true, true, 5, nullptr},  // no newline
+        // Not a header: a plain script, or an ordinary comment.
+        {"0 0 0 1\n", true, false, 0, nullptr},
+        {"# my script\n# vantrelle-recording 1 seed 5\n", true, false, 0, nullptr},
+        {"", true, false, 0, nullptr},
+        // Claims to be one and is not.
+        {"# vantrelle-recording 2 seed 5\n", false, true, 0, "version 2 is unknown"},
+        {"# vantrelle-recording 0 seed 5\n", false, true, 0, "version 0 is unknown"},
+        {"# vantrelle-recording\n", false, true, 0, "bad recording header"},
+        {"# vantrelle-recording 1\n", false, true, 0, "bad recording header"},
+        {"# vantrelle-recording 1 seed\n", false, true, 0, "bad recording header"},
+        {"# vantrelle-recording 1 seed -5\n", false, true, 0, "bad recording header"},
+        {"# vantrelle-recording 1 seed 2147483648\n", false, true, 0, "bad recording header"},
+        {"# vantrelle-recording 1 seed 05\n", false, true, 0, "bad recording header"},
+        {"# vantrelle-recording 1 seed 5 extra\n", false, true, 0, "bad recording header"},
+        {"# vantrelle-recording 1  seed 5\n", false, true, 0, "bad recording header"},
+        {"# vantrelle-recording x seed 5\n", false, true, 0, "bad recording header"},
+        {"# vantrelle-recording 99999999999999999999 seed 5\n", false, true, 0,
+         "bad recording header"},
+    };
+    for (const Case& c : cases) {
+        platform::ScriptHeader header;
+        std::string error;
+        EXPECT_EQ(platform::parseScriptHeader(c.text, header, error), c.accepted) << c.text;
+        EXPECT_EQ(header.found, c.found) << c.text;
+        if (c.accepted && c.found) {
+            EXPECT_EQ(header.seed, c.seed) << c.text;
+        }
+        if (c.errorHas != nullptr) {
+            EXPECT_NE(error.find(c.errorHas), std::string::npos) << c.text << " gave: " << error;
+            EXPECT_NE(error.find("line 1"), std::string::npos) << c.text << " gave: " << error;
+        }
+    }
+}
+
+}  // namespace
