@@ -33,14 +33,16 @@ const char* homeFolder() {
 
 // The installed game reads its own pictures and keeps the player's scores
 // in the player's data folder; the build tree's keeps to the working folder.
+GameFiles findGameFiles() {
+    return locateGameFiles(platform::executableFolder(), VANTRELLE_DATA_FROM_BIN,
+                           std::getenv("XDG_DATA_HOME"), homeFolder());
+}
+
 // Each message says what to do about it, on one line.
-void placeGameFiles() {
+void placeGameFiles(const GameFiles& files) {
     const char* xdgDataHome = std::getenv("XDG_DATA_HOME");
-    const std::string executableFolder = platform::executableFolder();
-    const GameFiles files = locateGameFiles(executableFolder, VANTRELLE_DATA_FROM_BIN,
-                                            xdgDataHome, homeFolder());
     if (!files.installed) {
-        setMissingPicturesAdvice(buildTreeAdvice(executableFolder).c_str());
+        setMissingPicturesAdvice(buildTreeAdvice(platform::executableFolder()).c_str());
         return;
     }
     setSpriteFolder(files.mediaFolder.c_str());
@@ -60,6 +62,16 @@ void placeGameFiles() {
     setScoreFilePath(files.scoreFile.c_str());
 }
 
+// What was printed must have arrived: a full disk or a closed standard
+// output is a failure, not a success.
+int finishOutput(const char* what) {
+    if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
+        std::fprintf(stderr, "vantrelle: cannot write the %s: %s\n", what, std::strerror(errno));
+        return 1;
+    }
+    return 0;
+}
+
 // A recording is outside input: all of it is read and checked before any
 // window opens, and a refusal touches nothing.
 bool loadWatched(const char* path, std::string& error) {
@@ -71,6 +83,9 @@ bool loadWatched(const char* path, std::string& error) {
                 platform::kRecordingFormat + " " + std::to_string(platform::kRecordingVersion) +
                 " seed SEED'";
         return false;
+    }
+    if (header.droppedLastLine) {
+        std::fprintf(stderr, "vantrelle: %s: %s\n", path, platform::kDroppedLineNote);
     }
     platform::watchSession(std::move(script), header.seed);
     return true;
@@ -88,11 +103,11 @@ int main(int argc, char** argv) {
     }
     if (options.help) {
         printUsage(stdout);
-        return 0;
+        return finishOutput("help");
     }
     if (options.version) {
         std::printf("vantrelle %s\n", VANTRELLE_VERSION);
-        return 0;
+        return finishOutput("version");
     }
 
     std::string why;
@@ -100,31 +115,28 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "vantrelle: %s: %s\n", options.watch, why.c_str());
         return kBadCommandLine;
     }
-    std::FILE* recording = nullptr;
+    const GameFiles files = findGameFiles();
     if (options.record != nullptr) {
-        recording = platform::openRecordingFile(options.record, why);
-        if (recording == nullptr) {
+        // The recording must not take the place of what the game reads.
+        const char* others[] = {options.watch, files.scoreFile.c_str()};
+        if (!platform::checkRecordingTarget(options.record, others, 2, why)) {
             std::fprintf(stderr, "vantrelle: cannot record to %s: %s\n", options.record,
                          why.c_str());
             return kBadCommandLine;
         }
-        platform::recordSessionTo(recording);
+        platform::recordSessionTo(options.record, platform::posixRecordingFileCalls());
     }
 
-    placeGameFiles();
+    placeGameFiles(files);
     auto backend = platform::makeSdlBackend({options.scale, options.fullscreen});
     platform::useBackend(backend.get());
     const int status = runGame();
     // The status stays the one a failed start has always had.
     if (status == -1) {
         std::fprintf(stderr, "vantrelle: cannot start: %s\n", platform::sdlStartFailure());
+        return status;
     }
-    if (recording != nullptr) {
-        const bool written = std::ferror(recording) == 0;
-        if (std::fclose(recording) != 0 || !written) {
-            std::fprintf(stderr, "vantrelle: writing the recording %s failed\n", options.record);
-            return 1;
-        }
-    }
+    // What went wrong with the recording was said as it happened.
+    if (options.record != nullptr && !platform::recordingWhole()) return 1;
     return status;
 }

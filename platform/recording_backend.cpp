@@ -1,8 +1,10 @@
 #include "platform/recording_backend.h"
 
+#include <cerrno>
 #include <cinttypes>
 #include <cstring>
 #include <limits>
+#include <utility>
 
 #include "platform/file_store.h"
 
@@ -157,8 +159,24 @@ bool readScriptFile(const char* path, std::string& text, std::string& error) {
 bool loadScriptFile(const char* path, std::vector<ScriptEntry>& script, ScriptHeader& header,
                     std::string& error) {
     std::string text;
-    return readScriptFile(path, text, error) && parseScriptHeader(text, header, error) &&
-           parseScript(text, script, error);
+    return readScriptFile(path, text, error) &&
+           parseScriptText(std::move(text), script, header, error);
+}
+
+bool parseScriptText(std::string text, std::vector<ScriptEntry>& script, ScriptHeader& header,
+                     std::string& error) {
+    script.clear();
+    if (!parseScriptHeader(text, header, error)) return false;
+    if (header.found && !text.empty() && text.back() != '\n') {
+        const std::size_t lastEnd = text.rfind('\n');
+        if (lastEnd == std::string::npos) {
+            error = "line 1: the recording ends inside its first line";
+            return false;
+        }
+        text.resize(lastEnd + 1);
+        header.droppedLastLine = true;
+    }
+    return parseScript(text, script, error);
 }
 
 std::int64_t scriptFrames(const std::vector<ScriptEntry>& script) {
@@ -242,10 +260,14 @@ void RecordingBackend::mousePosition(int& x, int& y) {
 
 void RecordingBackend::emit(Record record) {
     if (record.type != 'F') record.frame = framesPumped_ - 1;
-    if (trace_ != nullptr) {
+    if (trace_ != nullptr && traceError_ == 0) {
         const std::string line = traceLine(record);
-        std::fwrite(line.data(), 1, line.size(), trace_);
-        std::fputc('\n', trace_);
+        errno = 0;
+        if (std::fwrite(line.data(), 1, line.size(), trace_) != line.size() ||
+            std::fputc('\n', trace_) == EOF) {
+            traceError_ = errno != 0 ? errno : EIO;
+            closed_ = true;
+        }
     }
     if (keep_) records_.push_back(std::move(record));
 }
