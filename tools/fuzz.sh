@@ -3,13 +3,13 @@
 # UndefinedBehaviorSanitizer, then runs each for SECONDS (default 60) from the
 # seed corpora in fuzz/corpus/. New inputs go to build-fuzz/corpus/, never
 # into the repository; a crash leaves its input in build-fuzz/ and fails.
-#   tools/fuzz.sh [SECONDS] [TARGET...]   targets: png script score_file
+#   tools/fuzz.sh [SECONDS] [TARGET...]   targets: png script score_file session
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds="${1:-60}"
 shift || true
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(png script score_file)
+[ ${#targets[@]} -gt 0 ] || targets=(png script score_file session)
 
 sanitize="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
 CC=clang-14 CXX=clang++-14 cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
