@@ -41,6 +41,7 @@ run site tests/web/site.sh "$out/site" "$root"
 run playthrough node tests/web/playthrough_test.js "$out/site" "$root"
 run window node tests/web/window_test.js "$out/site"
 run touch node tests/web/touch_test.js "$out/site" "$root"
+run two-tabs node tests/web/two_tabs_test.js "$out/site"
 
 echo "web tests: ${#passed[@]} passed: ${passed[*]}"
 if [ ${#failed[@]} -gt 0 ]; then
