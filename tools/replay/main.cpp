@@ -59,7 +59,7 @@ int main(int argc, char** argv) {
     const char* inputPath = nullptr;
     const char* tracePath = nullptr;
     const char* maxFramesText = nullptr;
-    for (int i = 1; i < argc; ++i) {
+    for (int i = 1; i < argc; i += 2) {
         if (std::strcmp(argv[i], "--help") == 0) {
             printUsage(stdout);
             if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
@@ -69,7 +69,7 @@ int main(int argc, char** argv) {
             }
             return 0;
         }
-        // The other options come in name-value pairs.
+        // The other options come in name-value pairs: each takes two steps.
         const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
         if (value == nullptr) return usage("missing value");
         if (std::strcmp(argv[i], "--seed") == 0) {
@@ -83,7 +83,6 @@ int main(int argc, char** argv) {
         } else {
             return usage("unknown argument");
         }
-        ++i;
     }
     if (inputPath == nullptr || tracePath == nullptr) {
         return usage("--input and --trace are both required");
