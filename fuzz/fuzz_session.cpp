@@ -31,6 +31,7 @@ void commandLine(const std::string& text) {
         start = end + 1;
     }
     std::vector<const char*> argv;
+    argv.reserve(words.size());
     for (const std::string& word : words) argv.push_back(word.c_str());
     Options options;
     char error[256];
