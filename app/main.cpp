@@ -54,6 +54,16 @@ void placeGameFiles(const GameFiles& files) {
     setScoreFilePath(files.scoreFile.c_str());
 }
 
+// What was printed must have arrived: a full disk or a closed standard
+// output is a failure, not a success.
+int finishOutput(const char* what) {
+    if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
+        std::fprintf(stderr, "vantrelle: cannot write the %s: %s\n", what, std::strerror(errno));
+        return 1;
+    }
+    return 0;
+}
+
 // A recording is outside input: all of it is read and checked before any
 // window opens, and a refusal touches nothing.
 bool loadWatched(const char* path, std::string& error) {
@@ -66,30 +76,31 @@ bool loadWatched(const char* path, std::string& error) {
                 " seed SEED'";
         return false;
     }
+    if (header.droppedLastLine) {
+        std::fprintf(stderr, "vantrelle: %s: %s\n", path, platform::kDroppedLineNote);
+    }
     platform::watchSession(std::move(script), header.seed);
     return true;
 }
 
 // Today's battle is recorded by itself, one file per session, never over an
-// earlier one. nullptr with `error` set when no file can be made.
-std::FILE* openDailyRecording(const std::string& folder, const CalendarDay& day,
-                              std::string& path, std::string& error) {
+// earlier one: the first free name. False with `error` set when there is none.
+bool chooseDailyRecording(const std::string& folder, const CalendarDay& day, std::string& path,
+                          std::string& error) {
     if (folder.empty()) {
         error = "no home folder to keep it in";
-        return nullptr;
+        return false;
     }
     if (!platform::makeFolders(folder)) {
         error = folder + ": " + std::strerror(errno);
-        return nullptr;
+        return false;
     }
     for (int n = 1; n <= kMostDailyRecordings; ++n) {
         path = folder + "/" + dailyRecordingName(day, n);
-        bool taken = false;
-        std::FILE* file = platform::openNewRecordingFile(path.c_str(), error, taken);
-        if (file != nullptr || !taken) return file;
+        if (!platform::fileExists(path.c_str())) return true;
     }
     error = "too many recordings of " + formatDay(day) + " in " + folder;
-    return nullptr;
+    return false;
 }
 
 }  // namespace
@@ -104,11 +115,11 @@ int main(int argc, char** argv) {
     }
     if (options.help) {
         printUsage(stdout);
-        return 0;
+        return finishOutput("help");
     }
     if (options.version) {
         std::printf("vantrelle %s\n", VANTRELLE_VERSION);
-        return 0;
+        return finishOutput("version");
     }
 
     if (options.daily && options.watch != nullptr) {
@@ -122,28 +133,27 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "vantrelle: %s: %s\n", options.watch, why.c_str());
         return kBadCommandLine;
     }
-    std::FILE* recording = nullptr;
+    const GameFiles files = gameFiles();
     if (options.record != nullptr) {
-        recording = platform::openRecordingFile(options.record, why);
-        if (recording == nullptr) {
+        // The recording must not take the place of what the game reads.
+        const char* others[] = {options.watch, files.scoreFile.c_str()};
+        if (!platform::checkRecordingTarget(options.record, others, 2, why)) {
             std::fprintf(stderr, "vantrelle: cannot record to %s: %s\n", options.record,
                          why.c_str());
             return kBadCommandLine;
         }
-        platform::recordSessionTo(recording);
+        platform::recordSessionTo(options.record, platform::posixRecordingFileCalls());
     }
-    const GameFiles files = gameFiles();
     std::string dailyPath;
     if (options.daily) {
         const CalendarDay today = startDailyBattle(std::time(nullptr));
-        if (recording == nullptr) {
-            recording = openDailyRecording(files.dailyFolder, today, dailyPath, why);
-            if (recording == nullptr) {
+        if (options.record == nullptr) {
+            if (!chooseDailyRecording(files.dailyFolder, today, dailyPath, why)) {
                 std::fprintf(stderr, "vantrelle: cannot record today's battle: %s\n", why.c_str());
                 return 1;
             }
             options.record = dailyPath.c_str();
-            platform::recordSessionTo(recording);
+            platform::recordSessionTo(options.record, platform::posixNewRecordingFileCalls());
         }
         std::printf("%s\n", dailyRecordingNotice(today, options.record).c_str());
         std::fflush(stdout);
@@ -156,13 +166,9 @@ int main(int argc, char** argv) {
     // The status stays the one a failed start has always had.
     if (status == -1) {
         std::fprintf(stderr, "vantrelle: cannot start: %s\n", platform::sdlStartFailure());
+        return status;
     }
-    if (recording != nullptr) {
-        const bool written = std::ferror(recording) == 0;
-        if (std::fclose(recording) != 0 || !written) {
-            std::fprintf(stderr, "vantrelle: writing the recording %s failed\n", options.record);
-            return 1;
-        }
-    }
+    // What went wrong with the recording was said as it happened.
+    if (options.record != nullptr && !platform::recordingWhole()) return 1;
     return status;
 }

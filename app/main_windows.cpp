@@ -97,13 +97,14 @@ int main() {
     if (options.watch != nullptr && !loadWatched(options.watch, why)) {
         return refuse(std::string(options.watch) + ": " + why);
     }
-    std::FILE* recording = nullptr;
+    // Nothing is made or emptied before the window is up, and the recording
+    // never takes the place of the watched file.
     if (options.record != nullptr) {
-        recording = platform::openRecordingFile(options.record, why);
-        if (recording == nullptr) {
+        const char* others[] = {options.watch};
+        if (!platform::checkRecordingTarget(options.record, others, 1, why)) {
             return refuse(std::string("cannot record to ") + options.record + ": " + why);
         }
-        platform::recordSessionTo(recording);
+        platform::recordSessionTo(options.record, platform::win32RecordingFileCalls());
     }
 
     platform::enterGameFolder();
@@ -120,13 +121,7 @@ int main() {
         std::fputs(text.c_str(), stderr);
         platform::showMessageBox("Vantrelle cannot start", text.c_str(), true);
     }
-    if (recording != nullptr) {
-        const bool written = std::ferror(recording) == 0;
-        if (std::fclose(recording) != 0 || !written) {
-            say(stderr, "Vantrelle", std::string("vantrelle: writing the recording ") +
-                                         options.record + " failed\n", true);
-            return 1;
-        }
-    }
+    // What went wrong with the recording was said as it happened.
+    if (options.record != nullptr && !platform::recordingWhole()) return 1;
     return status == -1 ? kCannotStart : status;
 }

@@ -1,5 +1,6 @@
 #include "app/options.h"
 
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -64,6 +65,21 @@ constexpr OptionRow kOptions[] = {
     {"--version", nullptr, nullptr, "print the version and exit", setVersion},
 };
 
+// An argument quoted in a message, its control characters (a newline, a
+// terminal's escape) written as \xNN so that the message stays one plain line.
+void quote(const char* text, char* out, std::size_t size) {
+    std::size_t used = 0;
+    for (const unsigned char* c = reinterpret_cast<const unsigned char*>(text); *c != 0; ++c) {
+        char piece[5] = {static_cast<char>(*c), 0, 0, 0, 0};
+        if (*c < 0x20 || *c == 0x7f) std::snprintf(piece, sizeof piece, "\\x%02x", *c);
+        const std::size_t length = std::strlen(piece);
+        if (used + length >= size) break;
+        std::memcpy(out + used, piece, length);
+        used += length;
+    }
+    out[used] = '\0';
+}
+
 const OptionRow* findOption(const char* name, std::size_t length) {
     for (const OptionRow& row : kOptions) {
         if (std::strlen(row.name) == length && std::strncmp(row.name, name, length) == 0) {
@@ -87,8 +103,10 @@ bool parseOptions(int argc, const char* const* argv, Options& out, char* error,
         const OptionRow* row = findOption(arg, nameLength);
         if (row == nullptr) {
             const bool looksLikeOption = arg[0] == '-' && arg[1] != '\0';
+            char quoted[256];
+            quote(arg, quoted, sizeof quoted);
             std::snprintf(error, errorSize, "%s '%s'",
-                          looksLikeOption ? "unknown option" : "unexpected argument", arg);
+                          looksLikeOption ? "unknown option" : "unexpected argument", quoted);
             return false;
         }
         const char* value = nullptr;
@@ -106,8 +124,10 @@ bool parseOptions(int argc, const char* const* argv, Options& out, char* error,
             return false;
         }
         if (!row->apply(options, value)) {
+            char quoted[256];
+            quote(value, quoted, sizeof quoted);
             std::snprintf(error, errorSize, "%s needs %s, not '%s'", row->name, row->valueRule,
-                          value);
+                          quoted);
             return false;
         }
     }

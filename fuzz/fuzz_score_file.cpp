@@ -1,4 +1,4 @@
-// score.dat read, merged, written and read back, from whatever bytes the file
+// score.dat read, merged, stored and read back, from whatever bytes the file
 // held: no memory error, no undefined behaviour, always 60 bytes holding the
 // merged table, and no temporary file left beside it.
 #include <dirent.h>
@@ -99,8 +99,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ScoreTable table = {};
     check(readScoreFile(table) == (exists ? ScoreFileRead::read : ScoreFileRead::missing));
     if (exists) check(sameTable(table, expected));
+    const bool beats = beatsAnyRow(table, enemies, money);
     insertScore(table, enemies, money);
-    check(writeScoreFile(table));
+    // Stored as the game stores it: under the lock, from the file afresh.
+    ScoreTable stored = {};
+    bool isNew = !beats;
+    check(storeScore(enemies, money, stored, isNew));
+    check(sameTable(stored, table) && isNew == beats);
 
     struct stat info = {};
     check(::stat(kScoreFileName, &info) == 0 && S_ISREG(info.st_mode));

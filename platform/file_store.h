@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 namespace platform {
@@ -32,6 +33,28 @@ bool readWholeFile(const char* name, std::size_t limit, std::string& out, std::s
 // writes through a link (making the file it names when missing), and removes
 // temporary files a crash left beside it once they are stale.
 bool replaceFile(const char* name, const unsigned char* data, std::size_t size);
+
+// The right to rewrite a file, held by one program at a time: two games
+// that each re-read, merge and replace score.dat would otherwise lose each
+// other's rows. Programs that lock the same file (links followed) take
+// turns. The file itself is replaced by renaming, so the lock is held
+// elsewhere: on POSIX on the folder the file lies in, on Windows on a file of
+// its own beside it (the name with ".lock"), never removed.
+struct FileLock {
+    std::intptr_t handle = -1;  // -1: not held
+};
+
+// How long lockFile waits for another program to let go by default: far
+// longer than a re-read, merge and replace take.
+inline constexpr int kLockWaitMilliseconds = 10000;
+
+// Takes the lock for `name`, waiting up to `waitMilliseconds` while another
+// holds it. False when it cannot be had (what it is held on cannot be
+// opened, or the wait ran out); nothing is held then.
+bool lockFile(const char* name, FileLock& lock, int waitMilliseconds = kLockWaitMilliseconds);
+
+// Lets go of a lock taken by lockFile; a lock not held is left alone.
+void unlockFile(FileLock& lock);
 
 // Whether anything can be found under `path`.
 bool pathExists(const char* path);

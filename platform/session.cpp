@@ -12,8 +12,17 @@ struct Run {
 };
 
 struct Session {
-    std::FILE* record = nullptr;  // null once finished
+    // Recording: asked for, the file open (-1 before the window is up and
+    // once it has ended), and the bytes of whole lines in it.
+    bool recording = false;
+    std::string recordPath;
+    RecordingFileCalls calls = {};
+    std::uint64_t limit = 0;
+    int record = -1;
+    std::uint64_t written = 0;
+    bool recordWhole = true;
     Run run;
+
     bool watching = false;
     std::vector<ScriptEntry> script;
     std::int64_t scriptFrames = 0;
@@ -29,19 +38,66 @@ bool same(const MouseSnapshot& a, const MouseSnapshot& b) {
     return a.buttons == b.buttons && a.x == b.x && a.y == b.y;
 }
 
+void closeRecording() {
+    if (session.record == -1) return;
+    if (!session.calls.close(session.record)) {
+        std::fprintf(stderr, "vantrelle: closing the recording %s failed\n",
+                     session.recordPath.c_str());
+        session.recordWhole = false;
+    }
+    session.record = -1;
+}
+
+// The recording stops here; what it holds is whole lines only, so that
+// --watch reads it as far as it goes. The game itself goes on.
+void stopRecording(const std::string& why) {
+    const bool cut = session.calls.cut(session.record, session.written);
+    std::fprintf(stderr, "vantrelle: the recording %s stops here: %s; %s\n",
+                 session.recordPath.c_str(), why.c_str(),
+                 cut ? "it keeps the whole lines written before"
+                     : "cutting it back to its last whole line failed too");
+    session.recordWhole = false;
+    closeRecording();
+}
+
+void writeLine(const char* line, std::size_t size) {
+    if (session.record == -1) return;
+    if (size > session.limit - session.written) {
+        stopRecording("it has reached " + std::to_string(session.limit) +
+                      " bytes, the most a recording may have");
+        return;
+    }
+    std::string error;
+    if (!session.calls.write(session.record, line, size, error)) {
+        stopRecording("writing it failed (" + error + ")");
+        return;
+    }
+    session.written += size;
+}
+
 void writeRun() {
-    if (session.record == nullptr || session.run.count == 0) return;
+    if (session.record == -1 || session.run.count == 0) return;
     const MouseSnapshot& m = session.run.mouse;
-    std::fprintf(session.record, "%d %d %d %" PRId64 "\n", m.buttons, m.x, m.y, session.run.count);
-    std::fflush(session.record);
+    char line[96];
+    const int size = std::snprintf(line, sizeof line, "%d %d %d %" PRId64 "\n", m.buttons, m.x,
+                                   m.y, session.run.count);
+    writeLine(line, static_cast<std::size_t>(size));
 }
 
 }  // namespace
 
-void recordSessionTo(std::FILE* file) {
-    session.record = file;
+void recordSessionTo(const char* path, const RecordingFileCalls& calls, std::uint64_t limit) {
+    closeRecording();
+    session.recording = true;
+    session.recordPath = path;
+    session.calls = calls;
+    session.limit = limit;
+    session.written = 0;
+    session.recordWhole = true;
     session.run = Run{};
 }
+
+bool recordingWhole() { return session.recordWhole; }
 
 void watchSession(std::vector<ScriptEntry> script, std::uint32_t seed) {
     session.watching = true;
@@ -58,7 +114,10 @@ void playWithSeed(std::uint32_t seed) {
     session.seed = seed;
 }
 
-void forgetSession() { session = Session{}; }
+void forgetSession() {
+    closeRecording();
+    session = Session{};
+}
 
 bool givenSeed(std::uint32_t& seed) {
     if (session.seedGiven) seed = session.seed;
@@ -66,10 +125,18 @@ bool givenSeed(std::uint32_t& seed) {
 }
 
 void sessionStarted(std::uint32_t seed) {
-    if (session.record == nullptr) return;
+    if (!session.recording || session.record != -1) return;
+    std::string error;
+    session.record = session.calls.open(session.recordPath.c_str(), error);
+    if (session.record == -1) {
+        std::fprintf(stderr, "vantrelle: cannot record to %s: %s; the game goes on unrecorded\n",
+                     session.recordPath.c_str(), error.c_str());
+        session.recordWhole = false;
+        session.recording = false;
+        return;
+    }
     const std::string header = recordingHeader(seed);
-    std::fwrite(header.data(), 1, header.size(), session.record);
-    std::fflush(session.record);
+    writeLine(header.data(), header.size());
 }
 
 MouseSnapshot frameMouse(const MouseSnapshot& backend) {
@@ -79,7 +146,7 @@ MouseSnapshot frameMouse(const MouseSnapshot& backend) {
         mouse = entry ? MouseSnapshot{entry->buttons, entry->x, entry->y} : MouseSnapshot{};
     }
     ++session.framesSeen;
-    if (session.record != nullptr) {
+    if (session.record != -1) {
         if (session.run.count > 0 && same(session.run.mouse, mouse)) {
             ++session.run.count;
         } else {
@@ -94,7 +161,9 @@ bool watchUsedUp() { return session.watching && session.framesSeen >= session.sc
 
 void sessionEnded() {
     writeRun();
-    session.record = nullptr;
+    session.run = Run{};
+    closeRecording();
+    session.recording = false;
 }
 
 }  // namespace platform

@@ -19,11 +19,32 @@ struct MouseSnapshot {
     int y = 0;
 };
 
-// Writes the session to `file` as a recording (recordingHeader(), then one
-// `BUTTONS X Y COUNT` line per run of identical frames), flushed line by
-// line so a killed game leaves a usable prefix. The caller closes the file
-// after shutdown().
-void recordSessionTo(std::FILE* file);
+// How the recorder reaches its file; the system's code supplies them, so a
+// test can stand in for the disk and make any call fail.
+struct RecordingFileCalls {
+    // Opens `path` for a new recording: a regular file, emptied. -1 with the
+    // reason in `error`.
+    int (*open)(const char* path, std::string& error);
+    // Writes all `size` bytes; false with the reason in `error` otherwise.
+    bool (*write)(int file, const char* data, std::size_t size, std::string& error);
+    // Cuts the file back to its first `size` bytes.
+    bool (*cut)(int file, std::uint64_t size);
+    bool (*close)(int file);
+};
+
+// Writes the session to `path` as a recording (recordingHeader(), then one
+// `BUTTONS X Y COUNT` line per run of identical frames), line by line so a
+// killed game leaves a usable prefix. Nothing is opened before the window is
+// up, so a game that cannot start leaves any old file as it was. The first
+// write that fails, or a line that would take the file past `limit` bytes
+// (what --watch reads), ends the recording there: the file is cut back to
+// its last whole line, standard error says so at once, and the game goes on.
+void recordSessionTo(const char* path, const RecordingFileCalls& calls,
+                     std::uint64_t limit = kMaxScriptBytes);
+
+// False once a recording asked for could not be opened, was cut short or not
+// closed cleanly (each said on standard error as it happened).
+bool recordingWhole();
 
 // The mouse of every frame comes from `script` and the generator starts from
 // `seed`; once the script is used up the window counts as closed.
@@ -39,13 +60,14 @@ void forgetSession();
 // ---- For platform.cpp
 // The seed to start from when watching or given one; false otherwise.
 bool givenSeed(std::uint32_t& seed);
+// The window is up: the recording's file is made and its header written.
 void sessionStarted(std::uint32_t seed);
 // One frame has been pumped and the backend's mouse read: returns what the
 // frame sees, and records it.
 MouseSnapshot frameMouse(const MouseSnapshot& backend);
 bool watchUsedUp();
-// The window has closed: the recording's last run is written. Safe to call
-// more than once.
+// The window has closed: the recording's last run is written and its file
+// closed. Safe to call more than once.
 void sessionEnded();
 
 }  // namespace platform

@@ -27,15 +27,14 @@ void showMessage(const char* text) {
 
 void showHighScores(std::int32_t enemies, std::int32_t money) {
     ScoreTable table = {};
-    const ScoreFileRead read = readScoreFile(table);
-    if (read != ScoreFileRead::read) showMessage(kCorruptedMessage);
+    if (readScoreFile(table) != ScoreFileRead::read) showMessage(kCorruptedMessage);
 
-    const bool isNewScore = beatsAnyRow(table, enemies, money);
-    insertScore(table, enemies, money);
-    // A file that is there but could not be read is left as it is: writing
-    // the merged table over it would lose the rows it holds.
-    const bool stored = read != ScoreFileRead::unreadable && writeScoreFile(table);
-    if (!stored) showMessage(kWriteErrorMessage);
+    // Another game may have stored its rows while the message showed: the
+    // merge is made and stored under the file's lock from score.dat as it is
+    // then, with no frame shown meanwhile, and the table shown is the one
+    // stored.
+    bool isNewScore = false;
+    if (!storeScore(enemies, money, table, isNewScore)) showMessage(kWriteErrorMessage);
 
     while (pumpFrame()) {
         pollInput();

@@ -77,3 +77,17 @@ bool writeScoreFile(const ScoreTable& table) {
     encodeScoreTable(table, bytes);
     return scoreFilePath[0] != '\0' && platform::replaceFile(scoreFilePath, bytes, sizeof bytes);
 }
+
+bool storeScore(std::int32_t enemies, std::int32_t money, ScoreTable& table, bool& isNew) {
+    platform::FileLock lock;
+    const bool locked = scoreFilePath[0] != '\0' && platform::lockFile(scoreFilePath, lock);
+    table = ScoreTable{};
+    const ScoreFileRead read = readScoreFile(table);
+    isNew = beatsAnyRow(table, enemies, money);
+    insertScore(table, enemies, money);
+    // A file that is there but could not be read is left as it is: writing
+    // the merged table over it would lose the rows it holds.
+    const bool stored = locked && read != ScoreFileRead::unreadable && writeScoreFile(table);
+    platform::unlockFile(lock);
+    return stored;
+}

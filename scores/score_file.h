@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 #include "scores/ranking.h"
 
@@ -32,3 +33,12 @@ ScoreFileRead readScoreFile(ScoreTable& table);
 // it; score.dat is then exactly as it was and no temporary file of ours is
 // left.
 bool writeScoreFile(const ScoreTable& table);
+
+// A play-through's row into score.dat, under the file's lock, so that two
+// games saving at once keep each other's rows: score.dat is read afresh as it
+// is now (over a zeroed `table`), the row inserted (`isNew` tells whether it
+// beat a row) and the file replaced, all before the lock is let go. `table`
+// is left holding the merge. False when it was not stored: the lock could
+// not be had, the file is there but unreadable (never replaced), or writing
+// failed.
+bool storeScore(std::int32_t enemies, std::int32_t money, ScoreTable& table, bool& isNew);

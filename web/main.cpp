@@ -12,6 +12,7 @@
 #include "app/game_files.h"
 #include "app/options.h"
 #include "platform/posix/folders.h"
+#include "platform/posix/recording_file.h"
 #include "platform/recording/backend.h"
 #include "platform/session.h"
 #include "platform/web/backend.h"
@@ -20,13 +21,13 @@ namespace {
 
 // daily/DAY.rec in the working folder (kept in IndexedDB), then DAY-2.rec
 // and on: a run is never written over.
-std::FILE* openDailyRecording(const CalendarDay& day, std::string& path) {
-    if (!platform::makeFolders("daily")) return nullptr;
+bool chooseDailyRecording(const CalendarDay& day, std::string& path) {
+    if (!platform::makeFolders("daily")) return false;
     for (int n = 1; n <= kMostDailyRecordings; ++n) {
         path = "daily/" + dailyRecordingName(day, n);
-        if (std::FILE* file = std::fopen(path.c_str(), "wx")) return file;
+        if (!platform::fileExists(path.c_str())) return true;
     }
-    return nullptr;
+    return false;
 }
 
 }  // namespace
@@ -39,8 +40,8 @@ int main(int argc, char** argv) {
     } else if (options.daily) {
         const CalendarDay today = startDailyBattle(std::time(nullptr));
         std::string path;
-        if (std::FILE* recording = openDailyRecording(today, path)) {
-            platform::recordSessionTo(recording);
+        if (chooseDailyRecording(today, path)) {
+            platform::recordSessionTo(path.c_str(), platform::posixNewRecordingFileCalls());
             // The page reads this line to find the run it may submit.
             std::printf("%s\n", dailyRecordingNotice(today, path).c_str());
         } else {

@@ -1,5 +1,6 @@
 #include "platform/recording/backend.h"
 
+#include <cerrno>
 #include <utility>
 
 namespace platform {
@@ -44,10 +45,14 @@ void RecordingBackend::mousePosition(int& x, int& y) {
 
 void RecordingBackend::emit(Record record) {
     if (record.type != 'F') record.frame = framesPumped_ - 1;
-    if (trace_ != nullptr) {
+    if (trace_ != nullptr && traceError_ == 0) {
         const std::string line = traceLine(record);
-        std::fwrite(line.data(), 1, line.size(), trace_);
-        std::fputc('\n', trace_);
+        errno = 0;
+        if (std::fwrite(line.data(), 1, line.size(), trace_) != line.size() ||
+            std::fputc('\n', trace_) == EOF) {
+            traceError_ = errno != 0 ? errno : EIO;
+            closed_ = true;
+        }
     }
     if (keep_) records_.push_back(std::move(record));
 }

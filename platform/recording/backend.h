@@ -24,6 +24,9 @@ public:
     void clearRecords() { records_.clear(); }
     std::int64_t framesPumped() const { return framesPumped_; }
     bool closed() const { return closed_; }
+    // The errno of the first trace write that failed (then the window counts
+    // as closed, so the run stops there), 0 while none has.
+    int traceError() const { return traceError_; }
 
     bool open(const WindowSpec&) override { return true; }
     void close() override {}
@@ -60,6 +63,7 @@ private:
     std::int64_t framesPumped_ = 0;
     bool inPump_ = false;
     bool closed_ = false;
+    int traceError_ = 0;
 };
 
 }  // namespace platform

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <limits>
+#include <utility>
 
 #include "platform/file_store.h"
 
@@ -156,8 +157,24 @@ bool readScriptFile(const char* path, std::string& text, std::string& error) {
 bool loadScriptFile(const char* path, std::vector<ScriptEntry>& script, ScriptHeader& header,
                     std::string& error) {
     std::string text;
-    return readScriptFile(path, text, error) && parseScriptHeader(text, header, error) &&
-           parseScript(text, script, error);
+    return readScriptFile(path, text, error) &&
+           parseScriptText(std::move(text), script, header, error);
+}
+
+bool parseScriptText(std::string text, std::vector<ScriptEntry>& script, ScriptHeader& header,
+                     std::string& error) {
+    script.clear();
+    if (!parseScriptHeader(text, header, error)) return false;
+    if (header.found && !text.empty() && text.back() != '\n') {
+        const std::size_t lastEnd = text.rfind('\n');
+        if (lastEnd == std::string::npos) {
+            error = "line 1: the recording ends inside its first line";
+            return false;
+        }
+        text.resize(lastEnd + 1);
+        header.droppedLastLine = true;
+    }
+    return parseScript(text, script, error);
 }
 
 std::int64_t scriptFrames(const std::vector<ScriptEntry>& script) {

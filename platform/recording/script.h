@@ -38,6 +38,8 @@ std::string recordingHeader(std::uint32_t seed);
 struct ScriptHeader {
     bool found = false;  // the first line claims to be a recording header
     std::uint32_t seed = 0;
+    // Set by parseScriptText: the recording's last line had no newline.
+    bool droppedLastLine = false;
 };
 
 // A first line that does not start with "# vantrelle-recording" is no header
@@ -51,7 +53,18 @@ bool parseScriptHeader(const std::string& text, ScriptHeader& out, std::string& 
 inline constexpr std::size_t kMaxScriptBytes = 64U << 20;
 bool readScriptFile(const char* path, std::string& text, std::string& error);
 
-// Reads, checks the header and parses: the one way in for a script file.
+// Checks the header and parses. The recorder ends every line it writes, so
+// a recording (a text with the header) whose last line has no newline was
+// cut while being written: that line is left out, and droppedLastLine says
+// so. A recording cut inside its header line is refused.
+bool parseScriptText(std::string text, std::vector<ScriptEntry>& script, ScriptHeader& header,
+                     std::string& error);
+
+// What a reader says when a recording's last line was left out.
+inline constexpr const char* kDroppedLineNote =
+    "its last line has no newline, so the recording was cut there: that line is left out";
+
+// Reads and parses as above: the one way in for a script file.
 bool loadScriptFile(const char* path, std::vector<ScriptEntry>& script, ScriptHeader& header,
                     std::string& error);
 

@@ -480,23 +480,44 @@ var VantrelleWeb = {
 // score.dat in IndexedDB: the working folder is loaded from it before the
 // game starts and written back after every rewrite of the file.
 (function keepScores() {
-  let syncing = false;
-  let again = false;
+  // Each write to IndexedDB starts after the one before has finished.
+  let stored = Promise.resolve();
   function persist() {
-    if (syncing) {
-      again = true;
+    stored = stored.then(() => new Promise((resolve) => FS.syncfs(false, (error) => {
+      if (error) console.warn('Vantrelle: the high scores could not be stored', error);
+      resolve();
+    })));
+    return stored;
+  }
+
+  // Another tab may have stored its rows since this one loaded the folder:
+  // under the lock the folder is loaded afresh, and the lock is let go once
+  // the new file is stored. Without Web Locks there is nothing to share it
+  // with but tabs of the same browser, and the game goes on as before.
+  let letGo = null;
+  VantrelleWeb.lockScores = (waitMilliseconds) => new Promise((resolve) => {
+    if (!navigator.locks) {
+      resolve(1);
       return;
     }
-    syncing = true;
-    FS.syncfs(false, (error) => {
-      if (error) console.warn('Vantrelle: the high scores could not be stored', error);
-      syncing = false;
-      if (again) {
-        again = false;
-        persist();
-      }
-    });
-  }
+    const giveUp = new AbortController();
+    const timer = setTimeout(() => giveUp.abort(), waitMilliseconds);
+    navigator.locks.request('vantrelle-score.dat', {signal: giveUp.signal}, () => {
+      clearTimeout(timer);
+      return new Promise((release) => {
+        letGo = release;
+        FS.syncfs(true, (error) => {
+          if (error) console.warn('Vantrelle: the stored high scores could not be read', error);
+          resolve(1);
+        });
+      });
+    }).catch(() => resolve(0));
+  });
+  VantrelleWeb.unlockScores = async () => {
+    await stored;
+    if (letGo) letGo();
+    letGo = null;
+  };
 
   function isScoreFile(path) {
     return typeof path === 'string' && PATH.normalize(path) === kScorePath;

@@ -196,6 +196,49 @@ bool replaceFile(const char* name, const unsigned char* data, std::size_t size) 
     return true;
 }
 
+bool lockFile(const char* name, FileLock& lock, int waitMilliseconds) {
+    unlockFile(lock);
+    wchar_t target[MAX_PATH];
+    wchar_t path[MAX_PATH + 8];
+    if (name == nullptr || !widen(name, target) ||
+        std::swprintf(path, sizeof path / sizeof path[0], L"%ls.lock", target) < 0) {
+        return false;
+    }
+    const DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+    HANDLE file = CreateFileW(path, GENERIC_READ | GENERIC_WRITE, share, nullptr, OPEN_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    // A lock file we may only read still takes a lock.
+    if (file == INVALID_HANDLE_VALUE && GetLastError() == ERROR_ACCESS_DENIED) {
+        file = CreateFileW(path, GENERIC_READ, share, nullptr, OPEN_EXISTING,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    }
+    if (file == INVALID_HANDLE_VALUE) return false;
+    if (GetFileType(file) != FILE_TYPE_DISK) {
+        CloseHandle(file);
+        return false;
+    }
+    constexpr int kPollMilliseconds = 5;
+    for (int waited = 0;; waited += kPollMilliseconds) {
+        OVERLAPPED whole = {};
+        if (LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0,
+                       &whole) != 0) {
+            lock.handle = reinterpret_cast<std::intptr_t>(file);
+            return true;
+        }
+        if (GetLastError() != ERROR_LOCK_VIOLATION || waited >= waitMilliseconds) break;
+        Sleep(kPollMilliseconds);
+    }
+    CloseHandle(file);
+    return false;
+}
+
+void unlockFile(FileLock& lock) {
+    if (lock.handle == -1) return;
+    // Closing the handle lets go of its lock.
+    CloseHandle(reinterpret_cast<HANDLE>(lock.handle));
+    lock.handle = -1;
+}
+
 bool pathExists(const char* path) {
     wchar_t wide[MAX_PATH];
     return widen(path, wide) && GetFileAttributesW(wide) != INVALID_FILE_ATTRIBUTES;

@@ -5,21 +5,22 @@
 #include <fcntl.h>
 #include <io.h>
 
+#include <cerrno>
+#include <cstring>
 #include <vector>
 
 namespace platform {
+namespace {
 
-// A device name (CON, NUL, a pipe) could block the game or swallow the
-// recording: only a file on a disk is written.
-std::FILE* openRecordingFile(const char* path, std::string& error) {
+int openRecording(const char* path, std::string& error) {
     const int length = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path, -1, nullptr, 0);
     if (length <= 0) {
         error = "not a valid file name";
-        return nullptr;
+        return -1;
     }
     std::vector<wchar_t> name(static_cast<std::size_t>(length));
     MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path, -1, name.data(), length);
-    HANDLE file = CreateFileW(name.data(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+    HANDLE file = CreateFileW(name.data(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         const DWORD code = GetLastError();
@@ -27,25 +28,84 @@ std::FILE* openRecordingFile(const char* path, std::string& error) {
                 : code == ERROR_PATH_NOT_FOUND ? "no such folder"
                                                 : "cannot be made (Windows error " +
                                                       std::to_string(code) + ")";
-        return nullptr;
+        return -1;
     }
-    if (GetFileType(file) != FILE_TYPE_DISK) {
+    // Emptied only once it is known to be a file on a disk.
+    if (GetFileType(file) != FILE_TYPE_DISK || !SetEndOfFile(file)) {
         CloseHandle(file);
         error = "not a regular file";
-        return nullptr;
+        return -1;
     }
     const int descriptor = _open_osfhandle(reinterpret_cast<intptr_t>(file), _O_WRONLY | _O_BINARY);
     if (descriptor < 0) {
         CloseHandle(file);
         error = "cannot be opened";
-        return nullptr;
     }
-    std::FILE* stream = _fdopen(descriptor, "wb");
-    if (stream == nullptr) {
-        _close(descriptor);
-        error = "cannot be opened";
+    return descriptor;
+}
+
+bool writeRecording(int file, const char* data, std::size_t size, std::string& error) {
+    std::size_t done = 0;
+    while (done < size) {
+        const int n = _write(file, data + done, static_cast<unsigned>(size - done));
+        if (n <= 0) {
+            error = n < 0 ? std::strerror(errno) : "no progress";
+            return false;
+        }
+        done += static_cast<std::size_t>(n);
     }
-    return stream;
+    return true;
+}
+
+bool cutRecording(int file, std::uint64_t size) {
+    return _chsize_s(file, static_cast<long long>(size)) == 0;
+}
+
+bool closeRecording(int file) { return _close(file) == 0; }
+
+std::vector<wchar_t> wide(const char* path) {
+    const int length = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path, -1, nullptr, 0);
+    std::vector<wchar_t> name(static_cast<std::size_t>(length > 0 ? length : 1), L'\0');
+    if (length > 0) MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path, -1, name.data(), length);
+    return name;
+}
+
+// Volume and file index of an existing file; false when it is not there.
+bool identify(const char* path, BY_HANDLE_FILE_INFORMATION& info) {
+    HANDLE file = CreateFileW(wide(path).data(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    const bool known = GetFileInformationByHandle(file, &info) != 0;
+    CloseHandle(file);
+    return known;
+}
+
+}  // namespace
+
+bool checkRecordingTarget(const char* path, const char* const* others, int otherCount,
+                          std::string& error) {
+    const DWORD attributes = GetFileAttributesW(wide(path).data());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        error = "it is a folder";
+        return false;
+    }
+    BY_HANDLE_FILE_INFORMATION target{};
+    if (!identify(path, target)) return true;
+    for (int i = 0; i < otherCount; ++i) {
+        BY_HANDLE_FILE_INFORMATION other{};
+        if (others[i] == nullptr || others[i][0] == '\0' || !identify(others[i], other)) continue;
+        if (other.dwVolumeSerialNumber == target.dwVolumeSerialNumber &&
+            other.nFileIndexHigh == target.nFileIndexHigh &&
+            other.nFileIndexLow == target.nFileIndexLow) {
+            error = std::string("it is the same file as ") + others[i];
+            return false;
+        }
+    }
+    return true;
+}
+
+RecordingFileCalls win32RecordingFileCalls() {
+    return RecordingFileCalls{openRecording, writeRecording, cutRecording, closeRecording};
 }
 
 }  // namespace platform

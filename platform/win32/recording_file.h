@@ -1,13 +1,22 @@
 // Where the Windows game writes a recorded game.
 #pragma once
 
-#include <cstdio>
 #include <string>
+
+#include "platform/session.h"
 
 namespace platform {
 
-// Opens `path` (UTF-8) for a recording, made anew; nullptr with the reason in
-// `error` when it cannot be written or is not a regular file.
-std::FILE* openRecordingFile(const char* path, std::string& error);
+// The recorder's file calls on Windows. Opening (a UTF-8 name) makes the file
+// when missing, refuses anything but a file on a disk (a device name such as
+// CON or a pipe could block the game or swallow the recording), and only then
+// empties it.
+RecordingFileCalls win32RecordingFileCalls();
+
+// Checked before any window opens: false, with the reason in `error`, when
+// `path` is a folder, or is the same file (volume and file index) as any of
+// `others` (nullptr or empty entries are skipped). Nothing is made.
+bool checkRecordingTarget(const char* path, const char* const* others, int otherCount,
+                          std::string& error);
 
 }  // namespace platform

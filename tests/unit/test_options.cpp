@@ -55,6 +55,11 @@ TEST(Options, TableOfCommandLines) {
         {{"-h"}, false, none, "unknown option '-h'"},
         {{"--helpme"}, false, none, "unknown option '--helpme'"},
         {{"game.sav"}, false, none, "unexpected argument 'game.sav'"},
+        // Control characters are shown, not sent: the message stays one line
+        // and no terminal escape reaches the terminal.
+        {{"game\n.sav"}, false, none, "unexpected argument 'game\\x0a.sav'"},
+        {{"--scale", "\x1b[2J"}, false, none,
+         "--scale needs a whole number from 1 to 4, not '\\x1b[2J'"},
         // A bad word anywhere refuses the whole line, --help included.
         {{"--help", "--bogus"}, false, none, "unknown option '--bogus'"},
     };

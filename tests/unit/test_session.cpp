@@ -1,6 +1,7 @@
 // One mouse snapshot per frame, recording a session and watching it again.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -69,15 +70,49 @@ TEST(MouseSnapshot, EveryQueryOfAFrameAnswersTheSame) {
     platform::useBackend(nullptr);
 }
 
-std::string readAll(std::FILE* file) {
-    std::string text;
-    std::rewind(file);
-    char buffer[4096];
-    std::size_t got = 0;
-    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, got);
-    std::fseek(file, 0, SEEK_END);
-    return text;
-}
+// The recorder's file, kept in memory: what it holds, and a write that
+// fails on demand as a full disk would.
+struct FakeDisk {
+    std::string bytes;
+    int opens = 0;
+    bool isOpen = false;
+    int writes = 0;
+    int failingWrite = -1;   // this write (counted from 0) fails, after half of it arrived
+    bool refuseOpen = false;
+};
+FakeDisk disk;
+
+const platform::RecordingFileCalls kFakeCalls = {
+    [](const char*, std::string& error) {
+        ++disk.opens;
+        if (disk.refuseOpen) {
+            error = "refused";
+            return -1;
+        }
+        disk.isOpen = true;
+        disk.bytes.clear();
+        return 7;
+    },
+    [](int file, const char* data, std::size_t size, std::string& error) {
+        EXPECT_TRUE(disk.isOpen && file == 7);
+        if (disk.writes++ == disk.failingWrite) {
+            disk.bytes.append(data, size / 2);
+            error = "No space left on device";
+            return false;
+        }
+        disk.bytes.append(data, size);
+        return true;
+    },
+    [](int, std::uint64_t size) {
+        if (size > disk.bytes.size()) return false;
+        disk.bytes.resize(size);
+        return true;
+    },
+    [](int) {
+        disk.isOpen = false;
+        return true;
+    },
+};
 
 // A program start on the recording backend with a session set up first, as
 // main() does before initialise().
@@ -99,26 +134,145 @@ struct SessionStart {
     bool initialised = false;
 };
 
+struct DiskSetUp {
+    std::uint64_t limit = platform::kMaxScriptBytes;
+    int failingWrite = -1;
+};
+
+void recordToDisk(void* context) {
+    const DiskSetUp setUp = context ? *static_cast<DiskSetUp*>(context) : DiskSetUp{};
+    disk = FakeDisk{};
+    disk.failingWrite = setUp.failingWrite;
+    platform::recordSessionTo("game.rec", kFakeCalls, setUp.limit);
+}
+
 TEST(Recording, WritesTheSeedAndRunsOfIdenticalFrames) {
-    std::FILE* file = std::tmpfile();
-    ASSERT_NE(file, nullptr);
     {
         SessionStart start({{0, 5, 6, 3}, {1, 5, 6, 1}, {1, 5, 6, 1}, {1, -40, 700, 2}, {0, 5, 6, 1}},
-                           1234U,
-                           [](void* f) { platform::recordSessionTo(static_cast<std::FILE*>(f)); },
-                           file);
+                           1234U, recordToDisk, nullptr);
         ASSERT_TRUE(start.initialised);
         // A kill leaves what was written so far: the header, then each run
         // as soon as the next one begins.
         for (int frame = 0; frame < 4; ++frame) ASSERT_TRUE(pumpFrame());
-        EXPECT_EQ(readAll(file), "# vantrelle-recording 1 seed 1234\n0 5 6 3\n");
+        EXPECT_EQ(disk.bytes, "# vantrelle-recording 1 seed 1234\n0 5 6 3\n");
         while (pumpFrame()) {
         }
-        // The window has closed: the last run is written.
-        EXPECT_EQ(readAll(file),
+        // The window has closed: the last run is written and the file closed.
+        EXPECT_EQ(disk.bytes,
                   "# vantrelle-recording 1 seed 1234\n0 5 6 3\n1 5 6 2\n1 -40 700 2\n0 5 6 1\n");
+        EXPECT_FALSE(disk.isOpen);
+        EXPECT_TRUE(platform::recordingWhole());
     }
-    std::fclose(file);
+    EXPECT_EQ(disk.opens, 1);
+}
+
+// A window that will not open.
+class NoDisplay final : public platform::Backend {
+public:
+    bool open(const platform::WindowSpec&) override { return false; }
+    void close() override {}
+    int present() override { return 0; }
+    void clear(platform::Colour) override {}
+    int processMessages() override { return 0; }
+    std::uint32_t randomSeed() override { return 1; }
+    int mouseButtons() override { return 0; }
+    void mousePosition(int&, int&) override {}
+    void addSheet(const platform::Image&, platform::Colour) override {}
+    void drawImage(const platform::ImageRef&, int, int, bool) override {}
+    void drawImageCentred(const platform::ImageRef&, int, int, double, bool) override {}
+    void fillCircle(int, int, int, platform::Colour) override {}
+    platform::Handle createFont(const char*, int, int) override { return -1; }
+    bool isFont(platform::Handle) const override { return false; }
+    void drawText(int, int, const char*, platform::Colour, platform::Handle) override {}
+};
+
+TEST(Recording, AGameThatCannotStartOpensNothing) {
+    NoDisplay backend;
+    platform::useBackend(&backend);
+    platform::resetPlatform();
+    recordToDisk(nullptr);
+    EXPECT_EQ(platform::initialise(), -1);
+    platform::shutdown();
+    platform::useBackend(nullptr);
+    EXPECT_EQ(disk.opens, 0) << "the recording's file was opened before the window was up";
+}
+
+TEST(Recording, AFileThatCannotBeOpenedIsSaidAtOnceAndTheGamePlaysOn) {
+    testing::internal::CaptureStderr();
+    SessionStart start({{0, 1, 1, 5}}, 9U,
+                       [](void*) {
+                           recordToDisk(nullptr);
+                           disk.refuseOpen = true;
+                       },
+                       nullptr);
+    const std::string said = testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(start.initialised);
+    EXPECT_NE(said.find("cannot record to game.rec: refused"), std::string::npos) << said;
+    int frames = 0;
+    while (pumpFrame()) ++frames;
+    EXPECT_EQ(frames, 5);
+    EXPECT_EQ(disk.writes, 0);
+    EXPECT_FALSE(platform::recordingWhole());
+}
+
+// Whichever write fails, or whichever line would pass the limit, the file
+// keeps the whole lines before it and nothing after; it is said at once,
+// and the game plays on to its end.
+TEST(Recording, StopsAtTheFirstFailedWriteOrTheLimitKeepingWholeLines) {
+    const std::string whole =
+        "# vantrelle-recording 1 seed 77\n0 5 6 3\n1 5 6 2\n1 -40 700 2\n0 5 6 1\n";
+    const std::vector<ScriptEntry> script = {
+        {0, 5, 6, 3}, {1, 5, 6, 2}, {1, -40, 700, 2}, {0, 5, 6, 1}};
+    const std::size_t lineEnds[] = {32, 40, 48, 60, 68};  // after each line of `whole`
+    ASSERT_EQ(whole.size(), lineEnds[4]);
+    struct Case {
+        int failingWrite;
+        std::uint64_t limit;
+        std::size_t kept;
+        const char* said;
+    };
+    const Case cases[] = {
+        {0, platform::kMaxScriptBytes, 0, "writing it failed (No space left on device)"},
+        {2, platform::kMaxScriptBytes, lineEnds[1], "writing it failed (No space left on device)"},
+        {4, platform::kMaxScriptBytes, lineEnds[3], "writing it failed (No space left on device)"},
+        // The limit: a file exactly at it is whole; a byte less stops before the last line.
+        {-1, lineEnds[4], lineEnds[4], nullptr},
+        {-1, lineEnds[4] - 1, lineEnds[3], "it has reached 67 bytes"},
+        {-1, lineEnds[2], lineEnds[2], "it has reached 48 bytes"},
+        {-1, 10, 0, "it has reached 10 bytes"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("failing write " + std::to_string(c.failingWrite) + ", limit " +
+                     std::to_string(c.limit));
+        DiskSetUp setUp{c.limit, c.failingWrite};
+        testing::internal::CaptureStderr();
+        {
+            SessionStart start(script, 77U, recordToDisk, &setUp);
+            ASSERT_TRUE(start.initialised);
+            int frames = 0;
+            while (pumpFrame()) {
+                ++frames;
+                // Said as it happens, not at the end.
+                if (frames == 7 && c.failingWrite == 2) {
+                    EXPECT_EQ(disk.bytes, whole.substr(0, c.kept));
+                    EXPECT_FALSE(disk.isOpen);
+                }
+            }
+            EXPECT_EQ(frames, 8) << "the game did not play on";
+        }
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(disk.bytes, whole.substr(0, c.kept));
+        EXPECT_FALSE(disk.isOpen);
+        if (c.said == nullptr) {
+            EXPECT_EQ(said, "");
+            EXPECT_TRUE(platform::recordingWhole());
+        } else {
+            EXPECT_NE(said.find(c.said), std::string::npos) << said;
+            EXPECT_NE(said.find("game.rec stops here"), std::string::npos) << said;
+            EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+            EXPECT_FALSE(platform::recordingWhole());
+        }
+    }
 }
 
 struct Watched {

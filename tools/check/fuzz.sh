@@ -4,13 +4,13 @@
 # under AddressSanitizer and UndefinedBehaviorSanitizer). New inputs go to
 # build-san/fuzz-work/corpus/, never into the repository; a crash leaves its
 # input in build-san/fuzz-work/crashes/ and fails.
-#   tools/check/fuzz.sh [SECONDS] [TARGET...]   targets: png script score_file submission
+#   tools/check/fuzz.sh [SECONDS] [TARGET...]   targets: png script score_file submission session
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 seconds="${1:-60}"
 shift || true
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(png script score_file submission)
+[ ${#targets[@]} -gt 0 ] || targets=(png script score_file submission session)
 
 tools/check/clang_build.sh "${targets[@]/#/fuzz_}"
 

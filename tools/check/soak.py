@@ -2,6 +2,7 @@
 """Random play-throughs from damaged starting folders, checked end to end.
 
     /usr/bin/python3 tools/check/soak.py --replay BUILD/vantrelle-replay [--runs N]
+                                         [--pairs P] [--pair-spread SECONDS]
                                    [--seed S] [--jobs J] [--keep DIR]
 
 Each run makes a fresh folder holding the game's pictures and a score.dat of
@@ -12,7 +13,13 @@ temporary file a crash left behind), plays a script from random_script.py
 checks: status 0, nothing printed (so no sanitizer report), and score.dat
 exactly as the starting file and the play-throughs' results make it (or
 untouched where it could not be read or written). The results are read from
-the trace. As root, the replay tool runs as nobody, so that permissions hold;
+the trace.
+
+Then P concurrent pairs (default a quarter of N): two play-throughs started
+a random moment apart in one folder with a readable, writable starting
+score.dat, saving at random moments around each other; the final table must
+be what storing every result of both makes, in an order that keeps each
+game's own. As root, the replay tool runs as nobody, so that permissions hold;
 it then runs from a copy, with the pictures and the leak suppressions, in a
 folder nobody can reach (the checkout may lie in root's home).
 Prints one line per failing run and a summary; status 1 when any run failed.
@@ -295,6 +302,108 @@ def one_run(args, index):
         subprocess.run(["rm", "-rf", root])
 
 
+# The kinds two games can both read and write.
+PAIR_KINDS = ("missing", "empty", "short", "exact", "long", "random", "huge", "link",
+              "dangling-link")
+
+
+def interleavings(first, second):
+    """Every order of two sequences that keeps each one's own order."""
+    if not first or not second:
+        yield first + second
+        return
+    for rest in interleavings(first[1:], second):
+        yield [first[0]] + rest
+    for rest in interleavings(first, second[1:]):
+        yield [second[0]] + rest
+
+
+def pair_run(args, index):
+    """Two play-throughs at once in one folder, the second started a random
+    moment after the first, so that they save at random moments around each
+    other. The final table must be what storing every result of both makes,
+    in some order that keeps each game's own: a row one game lost of the
+    other's matches no such order."""
+    seed = args.seed * 100003 + 50000 + index
+    rng = random.Random(seed)
+    kind = rng.choice(PAIR_KINDS)
+    seeds = (seed, seed + 7919)
+    closes = [("random" if rng.random() < 0.5 else "end") for _ in seeds]
+    plans = [random_script.generate(s, c) for s, c in zip(seeds, closes)]
+    # Half the pairs play one script (the game's own seeds still differ), so
+    # that they reach their tables in step and save all but together.
+    if rng.random() < 0.5:
+        plans[1] = plans[0]
+        closes[1] = closes[0]
+    delay = rng.uniform(0, args.pair_spread)
+    root = tempfile.mkdtemp(prefix="vantrelle-soak-pair-")
+    work = tempfile.mkdtemp(prefix="vantrelle-soak-pair-io-")
+    what = f"pair {index} (seed {seed}, {kind}, closes {'/'.join(closes)}, " \
+           f"{'/'.join(str(p[1]['frames']) for p in plans)} frames, second after {delay:.2f} s)"
+    try:
+        target = make_folder(rng, root, args.media, kind, False)
+        before = snapshot(target)
+        os.chmod(work, 0o777)
+        runs = []
+        for n, (script, plan) in enumerate(plans):
+            script_path = os.path.join(work, f"script{n}.txt")
+            with open(script_path, "w") as f:
+                f.write("\n".join(script.lines(plan["frames"])) + "\n")
+            os.chmod(script_path, 0o644)
+            if n == 1:
+                time.sleep(delay)
+            runs.append(subprocess.Popen(
+                [args.replay, "--seed", str(seeds[n] % 2**31), "--input", script_path,
+                 "--trace", os.path.join(work, f"trace{n}.txt")],
+                cwd=root, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                preexec_fn=drop_privileges if os.geteuid() == 0 else None))
+        problems = []
+        for n, run in enumerate(runs):
+            try:
+                output, _ = run.communicate(timeout=args.timeout)
+            except subprocess.TimeoutExpired:
+                run.kill()
+                run.communicate()
+                problems.append(f"game {n} timed out")
+                continue
+            if run.returncode != 0:
+                problems.append(f"game {n}: status {run.returncode}")
+            if output:
+                problems.append(f"game {n} printed: " + output.decode("utf-8", "replace")[:2000])
+        if problems:
+            return what, problems
+        results = [trace_results(os.path.join(work, f"trace{n}.txt"), plan)
+                   for n, (_, plan) in enumerate(plans)]
+        start = decode(before[1] if before else b"")
+        expected = set()
+        for order in interleavings(results[0], results[1]):
+            table = start
+            for enemies, money in order:
+                table = insert_score(table, enemies, money)
+            expected.add(encode(table))
+        after = snapshot(target)
+        if not results[0] and not results[1]:
+            if after != before:
+                problems.append(f"score.dat changed with no play-through: {before!r} -> {after!r}")
+        elif after is None or after[0] != "file" or after[1] not in expected:
+            problems.append(f"score.dat holds {after!r}, which no order of the results "
+                            f"{results[0]} and {results[1]} makes from {decode(start)}")
+        leftovers = sorted(n for n in os.listdir(root) + (
+            os.listdir(os.path.join(root, "store")) if os.path.isdir(os.path.join(root, "store"))
+            else []) if ".tmp" in n)
+        if leftovers:
+            problems.append(f"temporary files left: {leftovers}")
+        if problems and args.keep:
+            shutil.copytree(work, os.path.join(args.keep, f"pair{index}"), dirs_exist_ok=True)
+        return what, problems
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+        for folder, dirs, _ in os.walk(root):
+            for d in dirs:
+                os.chmod(os.path.join(folder, d), 0o755)
+        subprocess.run(["rm", "-rf", root])
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--replay", required=True)
@@ -302,6 +411,11 @@ def main():
     parser.add_argument("--seed", type=int, default=1)
     parser.add_argument("--jobs", type=int, default=2)
     parser.add_argument("--timeout", type=float, default=120)
+    parser.add_argument("--pairs", type=int, default=None,
+                        help="pairs of play-throughs saving into one folder at once "
+                             "(default: a quarter of --runs)")
+    parser.add_argument("--pair-spread", type=float, default=0.3,
+                        help="the second of a pair starts up to this many seconds later")
     parser.add_argument("--keep", help="copy the script and trace of failing runs here")
     args = parser.parse_args()
     args.replay = os.path.abspath(args.replay)
@@ -324,7 +438,23 @@ def main():
     print(f"soak: {args.runs - failed} of {args.runs} runs passed in "
           f"{time.time() - started:.0f} s; starting kinds: "
           + ", ".join(f"{k} {n}" for k, n in sorted(counts.items())))
-    return 1 if failed else 0
+    pairs = args.runs // 4 if args.pairs is None else args.pairs
+    started = time.time()
+    pairs_failed = 0
+    counts = {}
+    # Each pair is two games at once already.
+    with concurrent.futures.ThreadPoolExecutor(max_workers=max(1, args.jobs // 2)) as pool:
+        for what, problems in pool.map(lambda i: pair_run(args, i), range(pairs)):
+            kind = what.split("(")[1].split(",")[1].strip()
+            counts[kind] = counts.get(kind, 0) + 1
+            if problems:
+                pairs_failed += 1
+                print(f"soak: FAIL {what}: " + "; ".join(problems), file=sys.stderr)
+    if pairs:
+        print(f"soak: {pairs - pairs_failed} of {pairs} concurrent pairs passed in "
+              f"{time.time() - started:.0f} s; starting kinds: "
+              + ", ".join(f"{k} {n}" for k, n in sorted(counts.items())))
+    return 1 if failed or pairs_failed else 0
 
 
 if __name__ == "__main__":

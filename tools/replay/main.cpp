@@ -1,10 +1,11 @@
-// vantrelle-replay [--seed N] --input SCRIPT --trace OUT
+// vantrelle-replay [--seed N] [--max-frames N] --input SCRIPT --trace OUT
 // vantrelle-replay --daily-seed YYYY-MM-DD
 // Runs the game's own start-up and play-throughs on the recording backend.
 // A recorded game names its seed in its first line; --seed overrides it.
 // --daily-seed prints the seed of that day's battle, so that every build's
 // answer can be compared.
 #include <cerrno>
+#include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -18,22 +19,42 @@
 
 namespace {
 
+// Ten hours at 60 frames a second. A script is outside input (players send
+// recordings with bug reports): a few bytes can ask for centuries of frames
+// and a trace that fills the disk, so a longer run must be asked for.
+constexpr std::int64_t kDefaultMaxFrames = 10LL * 60 * 60 * 60;
+
+void printUsage(std::FILE* to) {
+    std::fprintf(to,
+                 "usage: vantrelle-replay [--seed N] [--max-frames N] --input SCRIPT --trace OUT\n"
+                 "       vantrelle-replay --help\n"
+                 "Plays SCRIPT (BUTTONS X Y [COUNT] per line, or a recorded game) with no window\n"
+                 "and writes one line per frame and per draw call to OUT.\n\n"
+                 "  --seed N          the random seed, 0 to 2147483647 (default: the recording's)\n"
+                 "  --max-frames N    refuse a script longer than N frames (default %" PRId64
+                 ", ten hours)\n"
+                 "  --input SCRIPT    the mouse of every frame\n"
+                 "  --trace OUT       where the trace goes\n"
+                 "  --help            print this help and exit\n\n"
+                 "Exit status: 0 done, 1 the trace could not be written, 2 a bad command line\n"
+                 "or script.\n",
+                 kDefaultMaxFrames);
+}
+
 int usage(const char* message) {
-    std::fprintf(stderr, "vantrelle-replay: %s\nusage: vantrelle-replay [--seed N] --input SCRIPT --trace OUT\n"
+    std::fprintf(stderr, "vantrelle-replay: %s\nusage: vantrelle-replay [--seed N] [--max-frames N] --input SCRIPT --trace OUT\n"
                          "       vantrelle-replay --daily-seed YYYY-MM-DD\n",
                  message);
     return 2;
 }
 
-bool parseSeed(const char* text, std::uint32_t& seed) {
+// Plain decimal digits from 0 to `max`.
+bool parseWhole(const char* text, long long max, long long& value) {
     errno = 0;
     char* end = nullptr;
-    const long long value = std::strtoll(text, &end, 10);
-    if (errno != 0 || end == text || *end != '\0' || value < 0 || value > 0x7fffffffLL) {
-        return false;
-    }
-    seed = static_cast<std::uint32_t>(value);
-    return true;
+    if (text[0] < '0' || text[0] > '9') return false;
+    value = std::strtoll(text, &end, 10);
+    return errno == 0 && end != text && *end == '\0' && value >= 0 && value <= max;
 }
 
 }  // namespace
@@ -50,8 +71,18 @@ int main(int argc, char** argv) {
     const char* seedText = nullptr;
     const char* inputPath = nullptr;
     const char* tracePath = nullptr;
-    // Options come in name-value pairs.
+    const char* maxFramesText = nullptr;
     for (int i = 1; i < argc; i += 2) {
+        if (std::strcmp(argv[i], "--help") == 0) {
+            printUsage(stdout);
+            if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
+                std::fprintf(stderr, "vantrelle-replay: cannot write the help: %s\n",
+                             std::strerror(errno));
+                return 1;
+            }
+            return 0;
+        }
+        // The other options come in name-value pairs: each takes two steps.
         const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
         if (value == nullptr) return usage("missing value");
         if (std::strcmp(argv[i], "--seed") == 0) {
@@ -60,6 +91,8 @@ int main(int argc, char** argv) {
             inputPath = value;
         } else if (std::strcmp(argv[i], "--trace") == 0) {
             tracePath = value;
+        } else if (std::strcmp(argv[i], "--max-frames") == 0) {
+            maxFramesText = value;
         } else {
             return usage("unknown argument");
         }
@@ -67,9 +100,16 @@ int main(int argc, char** argv) {
     if (inputPath == nullptr || tracePath == nullptr) {
         return usage("--input and --trace are both required");
     }
-    std::uint32_t seed = 0;
-    if (seedText != nullptr && !parseSeed(seedText, seed)) {
+    long long seed = 0;
+    if (seedText != nullptr && !parseWhole(seedText, 0x7fffffffLL, seed)) {
         return usage("--seed takes a whole number from 0 to 2147483647");
+    }
+    long long maxFrames = kDefaultMaxFrames;
+    if (maxFramesText != nullptr &&
+        (!parseWhole(maxFramesText, platform::kMaxScriptFrames, maxFrames) || maxFrames == 0)) {
+        return usage(("--max-frames takes a whole number from 1 to " +
+                      std::to_string(platform::kMaxScriptFrames))
+                         .c_str());
     }
 
     std::vector<platform::ScriptEntry> script;
@@ -77,6 +117,14 @@ int main(int argc, char** argv) {
     std::string error;
     if (!platform::loadScriptFile(inputPath, script, header, error)) {
         std::fprintf(stderr, "vantrelle-replay: %s: %s\n", inputPath, error.c_str());
+        return 2;
+    }
+    const std::int64_t frames = platform::scriptFrames(script);
+    if (frames > maxFrames) {
+        std::fprintf(stderr,
+                     "vantrelle-replay: %s: %" PRId64 " frames, more than the limit of %lld; "
+                     "give --max-frames N to allow more\n",
+                     inputPath, frames, maxFrames);
         return 2;
     }
     if (seedText == nullptr) {
@@ -89,20 +137,29 @@ int main(int argc, char** argv) {
         }
         seed = header.seed;
     }
+    if (header.droppedLastLine) {
+        std::fprintf(stderr, "vantrelle-replay: %s: %s\n", inputPath, platform::kDroppedLineNote);
+    }
 
     std::FILE* trace = std::fopen(tracePath, "wb");
     if (trace == nullptr) return usage("cannot write the trace");
     static char traceBuffer[1 << 16];
     std::setvbuf(trace, traceBuffer, _IOFBF, sizeof traceBuffer);
 
-    platform::RecordingBackend backend(std::move(script), seed, trace, false);
+    // A trace write that fails closes the window: the run stops there.
+    platform::RecordingBackend backend(std::move(script), static_cast<std::uint32_t>(seed), trace,
+                                       false);
     platform::useBackend(&backend);
     const int status = runGame();
     platform::useBackend(nullptr);
 
-    const bool written = std::ferror(trace) == 0;
-    if (std::fclose(trace) != 0 || !written) {
-        std::fprintf(stderr, "vantrelle-replay: writing the trace failed\n");
+    int failure = backend.traceError();
+    if (failure == 0 && (std::fflush(trace) != 0 || std::ferror(trace) != 0)) failure = errno;
+    if (std::fclose(trace) != 0 && failure == 0) failure = errno;
+    if (failure != 0) {
+        std::fprintf(stderr, "vantrelle-replay: writing the trace %s failed after frame %" PRId64
+                             ": %s\n",
+                     tracePath, backend.framesPumped(), std::strerror(failure));
         return 1;
     }
     return status == 0 ? 0 : 1;

@@ -27,6 +27,7 @@
 #include "scores/high_scores.h"
 #include "scores/ranking.h"
 #include "scores/score_file.h"
+#include "platform/file_store.h"
 #include "platform/posix/file_store.h"
 #include "tests/support/harness.h"
 #include "tests/support/score_bytes.h"
@@ -252,6 +253,171 @@ TEST(HighScores, DirectoryNamedScoreDatIsLeftAlone) {
     EXPECT_TRUE(fs::is_directory("score.dat"));
     EXPECT_EQ(readFile("score.dat/keep"), (Bytes{1, 2, 3}));
     EXPECT_EQ(entries("."), (std::set<std::string>{"score.dat"}));
+}
+
+// --- two games saving into one folder
+
+// The harness's backend with something done at every present: another game
+// at work while this one shows a frame.
+class BusyNeighbour final : public platform::Backend {
+public:
+    BusyNeighbour(platform::RecordingBackend& inner, void (*atFrame)(std::int64_t))
+        : inner_(inner), atFrame_(atFrame) {}
+    bool open(const platform::WindowSpec& w) override { return inner_.open(w); }
+    void close() override { inner_.close(); }
+    int present() override {
+        atFrame_(inner_.framesPumped());
+        return inner_.present();
+    }
+    void clear(platform::Colour c) override { inner_.clear(c); }
+    int processMessages() override { return inner_.processMessages(); }
+    std::uint32_t randomSeed() override { return inner_.randomSeed(); }
+    int mouseButtons() override { return inner_.mouseButtons(); }
+    void mousePosition(int& x, int& y) override { inner_.mousePosition(x, y); }
+    void addSheet(const platform::Image& i, platform::Colour k) override { inner_.addSheet(i, k); }
+    void drawImage(const platform::ImageRef& i, int x, int y, bool t) override {
+        inner_.drawImage(i, x, y, t);
+    }
+    void drawImageCentred(const platform::ImageRef& i, int x, int y, double s, bool t) override {
+        inner_.drawImageCentred(i, x, y, s, t);
+    }
+    void fillCircle(int x, int y, int r, platform::Colour c) override {
+        inner_.fillCircle(x, y, r, c);
+    }
+    platform::Handle createFont(const char* f, int s, int t) override {
+        return inner_.createFont(f, s, t);
+    }
+    bool isFont(platform::Handle f) const override { return inner_.isFont(f); }
+    void drawText(int x, int y, const char* t, platform::Colour c, platform::Handle f) override {
+        inner_.drawText(x, y, t, c, f);
+    }
+
+private:
+    platform::RecordingBackend& inner_;
+    void (*atFrame_)(std::int64_t);
+};
+
+// Whether another program could take score.dat's lock right now.
+bool lockIsFree() {
+    platform::FileLock other;
+    const bool free = platform::lockFile("score.dat", other, 0);
+    platform::unlockFile(other);
+    return free;
+}
+
+std::vector<std::int64_t> gFramesShownLocked;
+
+// The first run: this game shows the damaged-data message between reading
+// score.dat (missing) and storing; meanwhile another game stores three rows.
+// They must all be kept, merged with this game's row, and that merge is what
+// shows. No frame is shown while the lock is held, nor while the second
+// message (the write failed) shows.
+TEST(HighScores, RowsAnotherGameStoresMeanwhileAreKeptAndNoFrameShowsUnderTheLock) {
+    struct Case {
+        const char* what;
+        bool writeFails;
+    };
+    const Case cases[] = {{"stored", false}, {"the write fails", true}};
+    for (const Case& c : cases) {
+        ScratchFolder folder;
+        test::Harness h(clickThrough(3));
+        makeFonts();
+        BusyNeighbour neighbour(h.backend, [](std::int64_t frame) {
+            if (!lockIsFree()) gFramesShownLocked.push_back(frame);
+            if (frame == 1) writeFile("score.dat", bytesOf(tableOf({{9, 0, 1}, {5, 0, 2}, {1, 0, 3}})));
+        });
+        gFramesShownLocked.clear();
+        platform::useBackend(&neighbour);
+        CallsGuard guard;
+        if (c.writeFails) platform::fileStoreCalls.fsync = [](int) { errno = EIO; return -1; };
+        showHighScores(3, 50);
+        platform::useBackend(&h.backend);
+
+        EXPECT_TRUE(gFramesShownLocked.empty()) << c.what << ": a frame showed under the lock";
+        EXPECT_EQ(h.framesShowing(kCorrupted), (std::set<std::int64_t>{0, 1})) << c.what;
+        const ScoreTable merged = tableOf({{9, 0, 1}, {5, 0, 2}, {3, 50, 0}, {1, 0, 3}});
+        const std::vector<std::string> table = {
+            "T 40 150 120 0 0 0 ES   9,Money    0", "T 40 150 200 0 0 0 ES   5,Money    0",
+            "T 40 150 280 0 0 0 ES   3,Money   50", "T 40 150 360 0 0 0 ES   1,Money    0",
+            "T 40 150 440 0 0 0 ES   0,Money    0", "T 40 80 530 0 0 0 " + kNewScore};
+        if (c.writeFails) {
+            EXPECT_EQ(h.framesShowing(kWriteError), (std::set<std::int64_t>{2, 3})) << c.what;
+            EXPECT_EQ(textLinesIn(h, 4), table) << c.what;
+            EXPECT_EQ(readFile("score.dat"), bytesOf(tableOf({{9, 0, 1}, {5, 0, 2}, {1, 0, 3}})))
+                << c.what;
+        } else {
+            EXPECT_TRUE(h.framesShowing(kWriteError).empty()) << c.what;
+            EXPECT_EQ(textLinesIn(h, 2), table) << c.what;
+            EXPECT_EQ(readFile("score.dat"), bytesOf(merged)) << c.what;
+        }
+        EXPECT_EQ(entries("."), (std::set<std::string>{"score.dat"})) << c.what;
+    }
+}
+
+// A real second program holds the lock and stores its rows after a pause:
+// this game must wait for it and merge with what it stored.
+TEST(HighScores, WaitsForAnotherProgramHoldingTheLock) {
+    ScratchFolder folder;
+    writeFile("score.dat", bytesOf(tableOf({{2, 0, 1}})));
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t child = fork();
+    ASSERT_NE(child, -1);
+    if (child == 0) {
+        platform::FileLock lock;
+        if (!platform::lockFile("score.dat", lock, 0)) _exit(3);
+        if (write(ready[1], "x", 1) != 1) _exit(4);
+        // Long enough that a game which did not wait would store first.
+        usleep(300000);
+        writeFile("score.dat", bytesOf(tableOf({{8, 0, 7}, {2, 0, 1}})));
+        _exit(0);
+    }
+    char got = 0;
+    ASSERT_EQ(read(ready[0], &got, 1), 1);
+    close(ready[0]);
+    close(ready[1]);
+    EXPECT_FALSE(lockIsFree());
+
+    test::Harness h(clickThrough(1));
+    makeFonts();
+    showHighScores(5, 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(readFile("score.dat"), bytesOf(tableOf({{8, 0, 7}, {5, 0, 0}, {2, 0, 1}})));
+    EXPECT_EQ(textLinesIn(h, 0)[0], "T 40 150 120 0 0 0 ES   8,Money    0");
+}
+
+// Every path to one file shares its lock, links followed; another file in
+// another folder has a lock of its own; a lock let go can be taken again.
+TEST(FileLock, OnePathToAFileLocksEveryPath) {
+    ScratchFolder folder;
+    fs::create_directory("store");
+    fs::create_directory("other");
+    writeFile("store/real.dat", {1});
+    fs::create_symlink("store/real.dat", "score.dat");
+    platform::FileLock held;
+    ASSERT_TRUE(platform::lockFile("score.dat", held, 0));
+    struct Case {
+        const char* path;
+        bool free;
+    };
+    const Case cases[] = {{"store/real.dat", false}, {"./score.dat", false},
+                          {"store/missing.dat", false}, {"other/real.dat", true}};
+    for (const Case& c : cases) {
+        platform::FileLock second;
+        EXPECT_EQ(platform::lockFile(c.path, second, 20), c.free) << c.path;
+        platform::unlockFile(second);
+    }
+    platform::unlockFile(held);
+    platform::FileLock again;
+    EXPECT_TRUE(platform::lockFile("store/real.dat", again, 0));
+    platform::unlockFile(again);
+    EXPECT_EQ(again.handle, -1);
+    platform::FileLock none;
+    EXPECT_FALSE(platform::lockFile("", none, 0));
+    EXPECT_FALSE(platform::lockFile("no/such/folder/score.dat", none, 0));
+    EXPECT_EQ(none.handle, -1);
 }
 
 // --- failures while writing, made by swapping one system call

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/sprites.h"
+#include "platform/file_store.h"
 #include "platform/win32/file_store.h"
 #include "scores/high_scores.h"
 #include "scores/score_file.h"
@@ -121,8 +122,29 @@ TEST(Win32ScoreFile, EveryFailureKeepsTheOldFileAndShowsTheError) {
         }
         EXPECT_TRUE(shown) << c.what;
         EXPECT_EQ(readFile("score.dat"), old) << c.what;
-        EXPECT_EQ(entries(), (std::set<std::string>{"score.dat"})) << c.what;
+        // The lock's own file stays: removing it would let a third game in.
+        EXPECT_EQ(entries(), (std::set<std::string>{"score.dat", "score.dat.lock"})) << c.what;
     }
+}
+
+// One holder at a time has score.dat's lock (a second open of it is refused
+// as another program's would be); it can be had again once let go.
+TEST(Win32ScoreFile, OneProgramAtATimeHoldsTheLock) {
+    test::ScratchFolder folder;
+    const Bytes old = bytesOf(tableWith(900));
+    writeFile("score.dat", old);
+    platform::FileLock held;
+    ASSERT_TRUE(platform::lockFile("score.dat", held, 0));
+    platform::FileLock second;
+    EXPECT_FALSE(platform::lockFile("score.dat", second, 20));
+    EXPECT_EQ(second.handle, -1);
+    platform::unlockFile(held);
+    EXPECT_EQ(held.handle, -1);
+    ASSERT_TRUE(platform::lockFile("score.dat", second, 0));
+    platform::unlockFile(second);
+    platform::FileLock none;
+    EXPECT_FALSE(platform::lockFile("no/such/folder/score.dat", none, 0));
+    EXPECT_EQ(entries(), (std::set<std::string>{"score.dat", "score.dat.lock"}));
 }
 
 TEST(Win32ScoreFile, ReadOnlyFileOrFolderIsLeftAsItWas) {

@@ -1,0 +1,34 @@
+// The lock around rewriting score.dat in the page. Tabs of the game each
+// hold score.dat in memory, loaded from IndexedDB when they start: a lock of
+// the browser's (Web Locks, shared by every tab of the site) is taken, the
+// file loaded afresh from IndexedDB under it, and let go only once the
+// replaced file is back in IndexedDB. page.js does the work.
+#include <emscripten.h>
+
+#include "platform/file_store.h"
+
+// clang-format off
+EM_ASYNC_JS(int, webLockScores, (int waitMilliseconds), {
+    return await VantrelleWeb.lockScores(waitMilliseconds);
+});
+EM_ASYNC_JS(void, webUnlockScores, (), {
+    await VantrelleWeb.unlockScores();
+});
+// clang-format on
+
+namespace platform {
+
+bool lockFile(const char* name, FileLock& lock, int waitMilliseconds) {
+    unlockFile(lock);
+    if (name == nullptr || name[0] == '\0' || webLockScores(waitMilliseconds) == 0) return false;
+    lock.handle = 1;
+    return true;
+}
+
+void unlockFile(FileLock& lock) {
+    if (lock.handle == -1) return;
+    webUnlockScores();
+    lock.handle = -1;
+}
+
+}  // namespace platform
