@@ -20,7 +20,8 @@ target_link_libraries(vantrelle_platform PUBLIC windowscodecs ole32 gdi32 dwmapi
 # unzipped Windows game keeps everything beside itself.
 file(GLOB GAME_SOURCES CONFIGURE_DEPENDS engine/*.cpp play/*.cpp scores/*.cpp app/*.cpp)
 list(FILTER GAME_SOURCES EXCLUDE REGEX ".*/app/(main|main_windows|game_files)\\.cpp$")
-add_library(vantrelle_game STATIC ${GAME_SOURCES})
+include(cmake/texts.cmake)
+add_library(vantrelle_game STATIC ${GAME_SOURCES} ${VANTRELLE_TEXTS_TABLE})
 target_include_directories(vantrelle_game PUBLIC ${CMAKE_SOURCE_DIR})
 target_compile_options(vantrelle_game PRIVATE ${VANTRELLE_FLAGS})
 target_link_libraries(vantrelle_game PUBLIC vantrelle_platform)
