@@ -14,6 +14,7 @@
 #include "app/game_files.h"
 #include "app/options.h"
 #include "engine/sprites.h"
+#include "engine/texts.h"
 #include "platform/executable.h"
 #include "platform/posix_recording_file.h"
 #include "platform/recording_backend.h"
@@ -66,7 +67,7 @@ void placeGameFiles(const GameFiles& files) {
 
 // A recording is outside input: all of it is read and checked before any
 // window opens, and a refusal touches nothing.
-bool loadWatched(const char* path, std::string& error) {
+bool loadWatched(const char* path, std::string& language, std::string& error) {
     std::vector<platform::ScriptEntry> script;
     platform::ScriptHeader header;
     if (!platform::loadScriptFile(path, script, header, error)) return false;
@@ -76,6 +77,12 @@ bool loadWatched(const char* path, std::string& error) {
                 " seed SEED'";
         return false;
     }
+    if (!header.language.empty() && findLanguage(header.language.c_str()) == nullptr) {
+        error = "line 1: the game was played in '" + header.language +
+                "', a language this program does not have (it has " + kLanguageChoices + ")";
+        return false;
+    }
+    language = header.language;
     platform::watchSession(std::move(script), header.seed);
     return true;
 }
@@ -128,7 +135,8 @@ int main(int argc, char** argv) {
     }
 
     std::string why;
-    if (options.watch != nullptr && !loadWatched(options.watch, why)) {
+    std::string watchedLanguage;
+    if (options.watch != nullptr && !loadWatched(options.watch, watchedLanguage, why)) {
         std::fprintf(stderr, "vantrelle: %s: %s\n", options.watch, why.c_str());
         return kBadCommandLine;
     }
@@ -140,7 +148,18 @@ int main(int argc, char** argv) {
                          why.c_str());
             return kBadCommandLine;
         }
-        platform::recordSessionTo(recording);
+    }
+    // A recording is watched in the language it was played in, unless the
+    // player asks for another.
+    if (options.language != nullptr) {
+        setLanguage(options.language);
+    } else if (!watchedLanguage.empty()) {
+        setLanguage(watchedLanguage.c_str());
+    }
+    if (recording != nullptr) {
+        // The default language is left unsaid, as in every older recording.
+        const bool isDefault = &currentLanguage() == &kLanguages[0];
+        platform::recordSessionTo(recording, isDefault ? "" : currentLanguage().code);
     }
     const GameFiles files = gameFiles();
     std::string dailyPath;

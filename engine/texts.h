@@ -35,6 +35,8 @@ struct LanguageCatalogue {
 // The generated table; the first entry is the default language.
 extern const LanguageCatalogue kLanguages[];
 extern const int kLanguageCount;
+// Their codes as a person reads them: "ja or en".
+extern const char kLanguageChoices[];
 
 // The catalogue for `code`, or nullptr when there is none.
 const LanguageCatalogue* findLanguage(const char* code);

@@ -21,6 +21,7 @@ struct Session {
     std::int64_t framesSeen = 0;
     bool seedGiven = false;
     std::uint32_t seed = 0;
+    std::string language;  // written in the header
 };
 
 Session session;
@@ -38,8 +39,9 @@ void writeRun() {
 
 }  // namespace
 
-void recordSessionTo(std::FILE* file) {
+void recordSessionTo(std::FILE* file, const std::string& language) {
     session.record = file;
+    session.language = language;
     session.run = Run{};
 }
 
@@ -67,7 +69,7 @@ bool givenSeed(std::uint32_t& seed) {
 
 void sessionStarted(std::uint32_t seed) {
     if (session.record == nullptr) return;
-    const std::string header = recordingHeader(seed);
+    const std::string header = recordingHeader(seed, session.language);
     std::fwrite(header.data(), 1, header.size(), session.record);
     std::fflush(session.record);
 }

@@ -22,8 +22,8 @@ struct MouseSnapshot {
 // Writes the session to `file` as a recording (recordingHeader(), then one
 // `BUTTONS X Y COUNT` line per run of identical frames), flushed line by
 // line so a killed game leaves a usable prefix. The caller closes the file
-// after shutdown().
-void recordSessionTo(std::FILE* file);
+// after shutdown(). `language` is written in the header unless empty.
+void recordSessionTo(std::FILE* file, const std::string& language = "");
 
 // The mouse of every frame comes from `script` and the generator starts from
 // `seed`; once the script is used up the window counts as closed.

@@ -222,6 +222,9 @@ def cpp_table(catalogues, names):
         lines.append('    {"%s", "%s", k_%s},' % (code, picture_file(code), code))
     lines.append("};")
     lines.append("const int kLanguageCount = %d;" % len(catalogues))
+    codes = [code for code, _, _ in catalogues]
+    choices = " or ".join(codes) if len(codes) < 3 else ", ".join(codes[:-1]) + " or " + codes[-1]
+    lines.append('const char kLanguageChoices[] = "%s";' % choices)
     return "\n".join(lines) + "\n"
 
 

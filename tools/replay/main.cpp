@@ -1,9 +1,9 @@
-// vantrelle-replay [--seed N] --input SCRIPT --trace OUT
+// vantrelle-replay [--seed N] [--language LANG] --input SCRIPT --trace OUT
 // vantrelle-replay --daily-seed YYYY-MM-DD
 // Runs the game's own start-up and play-throughs on the recording backend.
-// A recorded game names its seed in its first line; --seed overrides it.
-// --daily-seed prints the seed of that day's battle, so that every build's
-// answer can be compared.
+// A recorded game names its seed (and language) in its first line; --seed
+// (--language) overrides it. --daily-seed prints the seed of that day's
+// battle, so that every build's answer can be compared.
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/game.h"
+#include "engine/texts.h"
 #include "platform/backend.h"
 #include "platform/recording_backend.h"
 #include "scores/daily.h"
@@ -19,7 +20,8 @@
 namespace {
 
 int usage(const char* message) {
-    std::fprintf(stderr, "vantrelle-replay: %s\nusage: vantrelle-replay [--seed N] --input SCRIPT --trace OUT\n"
+    std::fprintf(stderr, "vantrelle-replay: %s\nusage: vantrelle-replay [--seed N] [--language LANG] "
+                         "--input SCRIPT --trace OUT\n"
                          "       vantrelle-replay --daily-seed YYYY-MM-DD\n",
                  message);
     return 2;
@@ -50,6 +52,7 @@ int main(int argc, char** argv) {
     const char* seedText = nullptr;
     const char* inputPath = nullptr;
     const char* tracePath = nullptr;
+    const char* language = nullptr;
     // Options come in name-value pairs.
     for (int i = 1; i < argc; i += 2) {
         const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
@@ -60,6 +63,8 @@ int main(int argc, char** argv) {
             inputPath = value;
         } else if (std::strcmp(argv[i], "--trace") == 0) {
             tracePath = value;
+        } else if (std::strcmp(argv[i], "--language") == 0) {
+            language = value;
         } else {
             return usage("unknown argument");
         }
@@ -70,6 +75,10 @@ int main(int argc, char** argv) {
     std::uint32_t seed = 0;
     if (seedText != nullptr && !parseSeed(seedText, seed)) {
         return usage("--seed takes a whole number from 0 to 2147483647");
+    }
+    if (language != nullptr && findLanguage(language) == nullptr) {
+        const std::string why = std::string("--language takes ") + kLanguageChoices;
+        return usage(why.c_str());
     }
 
     std::vector<platform::ScriptEntry> script;
@@ -89,6 +98,16 @@ int main(int argc, char** argv) {
         }
         seed = header.seed;
     }
+    if (language == nullptr && !header.language.empty()) {
+        language = header.language.c_str();
+        if (findLanguage(language) == nullptr) {
+            std::fprintf(stderr, "vantrelle-replay: %s was played in '%s', a language this "
+                         "program does not have (it has %s)\n", inputPath, language,
+                         kLanguageChoices);
+            return 2;
+        }
+    }
+    if (language != nullptr) setLanguage(language);
 
     std::FILE* trace = std::fopen(tracePath, "wb");
     if (trace == nullptr) return usage("cannot write the trace");
