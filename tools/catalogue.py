@@ -3,7 +3,7 @@
 
     catalogue.py check [--lang DIR] [--names HEADER]
     catalogue.py cpp OUT [--lang DIR] [--names HEADER]   the C++ table the game links
-    catalogue.py characters [--lang DIR]                  every character of every text
+    catalogue.py characters [--lang DIR]                  every character the game draws
     catalogue.py page OUT [--lang DIR]                     the page's list of languages
 
 A catalogue's entries are keyed by their context (msgctxt): the names of
@@ -248,10 +248,11 @@ def main():
     if args.command == "cpp":
         write(args.out, cpp_table(catalogues, names))
     elif args.command == "characters":
+        # What the game draws; the picture's texts are baked into its PNG.
         chars = set()
         for _, header, entries in catalogues:
-            for _, msgstr in entries.values():
-                chars |= set(msgstr)
+            for name in names:
+                chars |= set(entries[name][1])
         sys.stdout.write("".join(sorted(c for c in chars if c >= " ")))
     elif args.command == "page":
         languages = [[code, header["X-Language-Name"]] for code, header, _ in catalogues]
