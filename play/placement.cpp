@@ -10,10 +10,8 @@ namespace {
 
 constexpr int kMarkerRadius = 10;
 
-// The texts and where they stand come from the language's catalogue; the
-// buttons are clicked inside kYesRect and kNoRect (placement.h) whatever the
-// language.
-
+// The buttons answer inside kYesRect and kNoRect (placement.h) in every
+// language; only the texts and where they stand come from the catalogue.
 bool inside(const HitRect& r, int x, int y) {
     return x >= r.left && x <= r.right && y >= r.top && y <= r.bottom;
 }
