@@ -1,4 +1,4 @@
-// The page's language switch, on the help line beside the game. The game is
+// The page's language switch, in the corner beside the game. The game is
 // started in the player's last choice, kept in the browser; on the first
 // visit, in the first of the browser's preferred languages the game has,
 // else in English.
@@ -46,8 +46,7 @@
     window.location.reload();
   }
 
-  // The switch goes at the end of the help line under the game, which the
-  // page's layout already makes room for.
+  // The switch goes in the page's corner, after its label.
   function build() {
     const help = document.getElementById('language-help');
     if (!help || document.getElementById('language-switch')) return;
