@@ -11,6 +11,7 @@
 #include "app/game_files.h"
 #include "app/options.h"
 #include "engine/sprites.h"
+#include "engine/texts.h"
 #include "platform/posix/executable.h"
 #include "platform/posix/folders.h"
 #include "platform/posix/recording_file.h"
@@ -66,7 +67,7 @@ int finishOutput(const char* what) {
 
 // A recording is outside input: all of it is read and checked before any
 // window opens, and a refusal touches nothing.
-bool loadWatched(const char* path, std::string& error) {
+bool loadWatched(const char* path, std::string& language, std::string& error) {
     std::vector<platform::ScriptEntry> script;
     platform::ScriptHeader header;
     if (!platform::loadScriptFile(path, script, header, error)) return false;
@@ -79,6 +80,12 @@ bool loadWatched(const char* path, std::string& error) {
     if (header.droppedLastLine) {
         std::fprintf(stderr, "vantrelle: %s: %s\n", path, platform::kDroppedLineNote);
     }
+    if (!header.language.empty() && findLanguage(header.language.c_str()) == nullptr) {
+        error = "line 1: the game was played in '" + header.language +
+                "', a language this program does not have (it has " + kLanguageChoices + ")";
+        return false;
+    }
+    language = header.language;
     platform::watchSession(std::move(script), header.seed);
     return true;
 }
@@ -129,7 +136,8 @@ int main(int argc, char** argv) {
     }
 
     std::string why;
-    if (options.watch != nullptr && !loadWatched(options.watch, why)) {
+    std::string watchedLanguage;
+    if (options.watch != nullptr && !loadWatched(options.watch, watchedLanguage, why)) {
         std::fprintf(stderr, "vantrelle: %s: %s\n", options.watch, why.c_str());
         return kBadCommandLine;
     }
@@ -143,6 +151,13 @@ int main(int argc, char** argv) {
             return kBadCommandLine;
         }
         platform::recordSessionTo(options.record, platform::posixRecordingFileCalls());
+    }
+    // A recording is watched in the language it was played in, unless the
+    // player asks for another.
+    if (options.language != nullptr) {
+        setLanguage(options.language);
+    } else if (!watchedLanguage.empty()) {
+        setLanguage(watchedLanguage.c_str());
     }
     std::string dailyPath;
     if (options.daily) {
@@ -158,6 +173,8 @@ int main(int argc, char** argv) {
         std::printf("%s\n", dailyRecordingNotice(today, options.record).c_str());
         std::fflush(stdout);
     }
+    // The default language is left unsaid, as in every older recording.
+    if (&currentLanguage() != &kLanguages[0]) platform::recordLanguage(currentLanguage().code);
 
     placeGameFiles(files);
     auto backend = platform::makeSdlBackend({options.scale > 0 ? options.scale : 1, options.fullscreen});

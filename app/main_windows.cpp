@@ -8,6 +8,7 @@
 
 #include "app/game.h"
 #include "app/options.h"
+#include "engine/texts.h"
 #include "platform/recording/backend.h"
 #include "platform/session.h"
 #include "platform/win32/backend.h"
@@ -38,7 +39,7 @@ int refuse(const std::string& why) {
 
 // As on Linux: all of a recording is read and checked before any window
 // opens, and a refusal touches nothing.
-bool loadWatched(const char* path, std::string& error) {
+bool loadWatched(const char* path, std::string& language, std::string& error) {
     std::vector<platform::ScriptEntry> script;
     platform::ScriptHeader header;
     if (!platform::loadScriptFile(path, script, header, error)) return false;
@@ -48,6 +49,12 @@ bool loadWatched(const char* path, std::string& error) {
                 " seed SEED'";
         return false;
     }
+    if (!header.language.empty() && findLanguage(header.language.c_str()) == nullptr) {
+        error = "line 1: the game was played in '" + header.language +
+                "', a language this program does not have (it has " + kLanguageChoices + ")";
+        return false;
+    }
+    language = header.language;
     platform::watchSession(std::move(script), header.seed);
     return true;
 }
@@ -94,7 +101,8 @@ int main() {
 
     // Both files are named from the folder the game was started in.
     std::string why;
-    if (options.watch != nullptr && !loadWatched(options.watch, why)) {
+    std::string watchedLanguage;
+    if (options.watch != nullptr && !loadWatched(options.watch, watchedLanguage, why)) {
         return refuse(std::string(options.watch) + ": " + why);
     }
     // Nothing is made or emptied before the window is up, and the recording
@@ -106,6 +114,14 @@ int main() {
         }
         platform::recordSessionTo(options.record, platform::win32RecordingFileCalls());
     }
+    // As on Linux: a recording is watched in its language unless one is asked for.
+    if (options.language != nullptr) {
+        setLanguage(options.language);
+    } else if (!watchedLanguage.empty()) {
+        setLanguage(watchedLanguage.c_str());
+    }
+    // The default language is left unsaid, as in every older recording.
+    if (&currentLanguage() != &kLanguages[0]) platform::recordLanguage(currentLanguage().code);
 
     platform::enterGameFolder();
     auto backend = platform::makeWin32Backend({options.scale, options.fullscreen});

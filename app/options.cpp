@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "engine/texts.h"
+
 namespace {
 
 // Value parsers: false when `value` is not acceptable.
@@ -43,6 +45,11 @@ bool setWatch(Options& options, const char* value) {
     return value[0] != '\0';
 }
 
+bool chooseLanguage(Options& options, const char* value) {
+    options.language = value;
+    return findLanguage(value) != nullptr;
+}
+
 struct OptionRow {
     const char* name;
     const char* valueName;  // nullptr: the option takes no value
@@ -61,6 +68,8 @@ constexpr OptionRow kOptions[] = {
      "watch the recorded session in FILE; it ends when the file does", setWatch},
     {"--daily", nullptr, nullptr,
      "play today's battle, the same for everyone, recorded into daily/", setDaily},
+    {"--language", "LANG", kLanguageChoices,
+     "the language of the game's texts (default ja):", chooseLanguage},
     {"--help", nullptr, nullptr, "print this help and exit", setHelp},
     {"--version", nullptr, nullptr, "print the version and exit", setVersion},
 };
@@ -142,8 +151,11 @@ std::string usageText() {
         char left[32];
         std::snprintf(left, sizeof left, "%s%s%s", row.name, row.valueName ? " " : "",
                       row.valueName ? row.valueName : "");
+        // A help line ending in ':' goes on with the values the option takes.
+        const bool listsValues = row.help[std::strlen(row.help) - 1] == ':';
         char line[256];
-        std::snprintf(line, sizeof line, "  %-16s %s\n", left, row.help);
+        std::snprintf(line, sizeof line, "  %-16s %s%s%s\n", left, row.help,
+                      listsValues ? " " : "", listsValues ? row.valueRule : "");
         text += line;
     }
     return text;

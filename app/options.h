@@ -17,6 +17,7 @@ struct Options {
     const char* record = nullptr;  // write the session to this file
     const char* watch = nullptr;   // play this recorded session back
     bool daily = false;            // today's battle, recorded by itself
+    const char* language = nullptr;  // a catalogue's code; nullptr: not chosen
 };
 
 inline constexpr int kMaxScale = 4;

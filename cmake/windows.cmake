@@ -15,7 +15,8 @@ target_compile_definitions(vantrelle_platform PUBLIC UNICODE _UNICODE WIN32_LEAN
                            NOMINMAX _WIN32_WINNT=0x0A00)
 target_link_libraries(vantrelle_platform PUBLIC windowscodecs ole32 gdi32 dwmapi shell32 winmm uuid)
 
-add_library(vantrelle_game STATIC ${VANTRELLE_GAME})
+include(cmake/texts.cmake)
+add_library(vantrelle_game STATIC ${VANTRELLE_GAME} ${VANTRELLE_TEXTS_TABLE})
 target_include_directories(vantrelle_game PUBLIC ${CMAKE_SOURCE_DIR})
 target_compile_options(vantrelle_game PRIVATE ${VANTRELLE_FLAGS})
 target_link_libraries(vantrelle_game PUBLIC vantrelle_platform)

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "engine/texts.h"
 #include "platform/file_store.h"
 
 SpriteBank spriteBank = {};
@@ -74,6 +75,7 @@ void loadSprites() {
     loadSheet("Ballet.png", 2, 2, 16, 16, spriteBank.hitMarkerTiles);
     loadSheet("effect.png", 1, 1, 48, 64, spriteBank.strikeEffectTiles);
     spriteBank.blindIcon = loadSingle("blind.png");
-    spriteBank.buildChoicePicture = loadSingle("Select.png");
+    // The picture carries text, so each language has its own.
+    spriteBank.buildChoicePicture = loadSingle(currentLanguage().buildChoiceFile);
     reportMissing();
 }

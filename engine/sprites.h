@@ -27,6 +27,7 @@ void setSpriteFolder(const char* folder);
 // so (a copy is kept).
 void setMissingPicturesAdvice(const char* advice);
 
-// Fills the image handles; a picture that fails to load stays -1 and is
+// Fills the image handles, the build-choice picture of the current
+// language among them; a picture that fails to load stays -1 and is
 // simply not drawn. Missing files are named once on standard error.
 void loadSprites();

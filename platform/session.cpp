@@ -30,6 +30,7 @@ struct Session {
     std::int64_t framesSeen = 0;
     bool seedGiven = false;
     std::uint32_t seed = 0;
+    std::string language;  // written in the header
 };
 
 Session session;
@@ -97,6 +98,8 @@ void recordSessionTo(const char* path, const RecordingFileCalls& calls, std::uin
     session.run = Run{};
 }
 
+void recordLanguage(const std::string& language) { session.language = language; }
+
 bool recordingWhole() { return session.recordWhole; }
 
 void watchSession(std::vector<ScriptEntry> script, std::uint32_t seed) {
@@ -135,7 +138,7 @@ void sessionStarted(std::uint32_t seed) {
         session.recording = false;
         return;
     }
-    const std::string header = recordingHeader(seed);
+    const std::string header = recordingHeader(seed, session.language);
     writeLine(header.data(), header.size());
 }
 

@@ -46,6 +46,10 @@ void recordSessionTo(const char* path, const RecordingFileCalls& calls,
 // closed cleanly (each said on standard error as it happened).
 bool recordingWhole();
 
+// The language written in the recording's header, unless empty; set it with
+// or after recordSessionTo().
+void recordLanguage(const std::string& language);
+
 // The mouse of every frame comes from `script` and the generator starts from
 // `seed`; once the script is used up the window counts as closed.
 void watchSession(std::vector<ScriptEntry> script, std::uint32_t seed);

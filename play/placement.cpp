@@ -2,60 +2,45 @@
 
 #include "engine/frame.h"
 #include "engine/sprites.h"
+#include "engine/texts.h"
 #include "play/field.h"
 #include "platform/platform.h"
 
 namespace {
 
-constexpr const char* kEndQuestion = "設置フェイズを終了しますか？";
-constexpr const char* kPlaceQuestion = "ここにオブジェクトを設置しますか？";
-constexpr const char* kYes = "はい";
-constexpr const char* kNo = "いいえ";
-constexpr const char* kBuiltNotice = "オブジェクトが建築されました。";
-constexpr const char* kFullNotice = "このオブジェクトはこれ以上設置不可です";
-constexpr const char* kMoneyNotice = "お金が足りません。";
-
-constexpr int kQuestionY = 200;
-constexpr int kEndQuestionX = 130;
-constexpr int kPlaceQuestionX = 80;
-constexpr int kYesX = 240, kNoX = 420, kButtonY = 270;
-constexpr int kBuiltNoticeX = 90;
-constexpr int kFullNoticeX = 10;
-constexpr int kMoneyNoticeX = 10;
 constexpr int kMarkerRadius = 10;
 
-// Hit rectangles, both ends included.
-struct Rect {
-    int left, right, top, bottom;
-};
-constexpr Rect kYesRect = {241, 319, 261, 309};
-constexpr Rect kNoRect = {421, 509, 261, 309};
-
-bool inside(const Rect& r, int x, int y) {
+// The buttons answer inside kYesRect and kNoRect (placement.h) in every
+// language; only the texts and where they stand come from the catalogue.
+bool inside(const HitRect& r, int x, int y) {
     return x >= r.left && x <= r.right && y >= r.top && y <= r.bottom;
 }
 
-void drawPrompt(int x, int y, const char* text) {
-    platform::drawText(x, y, text, platform::colourOf(0, 0, 0), spriteBank.font40);
+void drawPrompt(Text which) {
+    const TextEntry& entry = textOf(which);
+    platform::drawText(entry.x, entry.y, entry.text, platform::colourOf(0, 0, 0),
+                       spriteBank.font40);
 }
 
-void drawHighlighted(int x, int y, const char* text) {
-    platform::drawText(x, y, text, platform::colourOf(150, 0, 0), spriteBank.font40);
+void drawHighlighted(Text which) {
+    const TextEntry& entry = textOf(which);
+    platform::drawText(entry.x, entry.y, entry.text, platform::colourOf(150, 0, 0),
+                       spriteBank.font40);
 }
 
 enum class Answer { none, yes, no };
 
 // Draws the question with both buttons, the hovered one over again in the
 // highlight colour, and reports a left click on a button.
-Answer askYesNo(const char* question, int questionX, int mouseX, int mouseY) {
-    drawPrompt(questionX, kQuestionY, question);
-    drawPrompt(kYesX, kButtonY, kYes);
-    drawPrompt(kNoX, kButtonY, kNo);
+Answer askYesNo(Text question, int mouseX, int mouseY) {
+    drawPrompt(question);
+    drawPrompt(Text::yes);
+    drawPrompt(Text::no);
     if (inside(kYesRect, mouseX, mouseY)) {
-        drawHighlighted(kYesX, kButtonY, kYes);
+        drawHighlighted(Text::yes);
         if (mouseClicked(platform::kMouseLeft)) return Answer::yes;
     } else if (inside(kNoRect, mouseX, mouseY)) {
-        drawHighlighted(kNoX, kButtonY, kNo);
+        drawHighlighted(Text::no);
         if (mouseClicked(platform::kMouseLeft)) return Answer::no;
     }
     return Answer::none;
@@ -70,7 +55,7 @@ void runEndPhaseDialog(PlayState& state, bool& endRequested) {
         drawPlacementField(state);
         int mouseX = 0, mouseY = 0;
         platform::mousePosition(&mouseX, &mouseY);
-        const Answer answer = askYesNo(kEndQuestion, kEndQuestionX, mouseX, mouseY);
+        const Answer answer = askYesNo(Text::endQuestion, mouseX, mouseY);
         if (answer == Answer::yes) {
             endRequested = true;
             return;
@@ -88,7 +73,7 @@ template <typename Slot>
 void buy(PlayState& state, Slot (&slots)[kSlotsPerKind], int x, int y) {
     Player& player = state.player;
     if (player.money < slots[0].cost) {
-        showNotice(state, kMoneyNotice, kMoneyNoticeX);
+        showNotice(state, Text::moneyNotice);
         return;
     }
     for (Slot& slot : slots) {
@@ -98,10 +83,10 @@ void buy(PlayState& state, Slot (&slots)[kSlotsPerKind], int x, int y) {
         slot.y = static_cast<float>(y);
         slot.placed = true;
         player.money -= slot.cost;
-        showNotice(state, kBuiltNotice, kBuiltNoticeX);
+        showNotice(state, Text::builtNotice);
         return;
     }
-    showNotice(state, kFullNotice, kFullNoticeX);
+    showNotice(state, Text::fullNotice);
 }
 
 void runBuildChoice(PlayState& state, int x, int y) {
@@ -121,7 +106,7 @@ void runPlacementDialog(PlayState& state, int clickX, int clickY) {
         int mouseX = 0, mouseY = 0;
         platform::mousePosition(&mouseX, &mouseY);
         platform::drawFilledCircle(clickX, clickY, kMarkerRadius, platform::colourOf(0, 0, 0));
-        const Answer answer = askYesNo(kPlaceQuestion, kPlaceQuestionX, mouseX, mouseY);
+        const Answer answer = askYesNo(Text::placeQuestion, mouseX, mouseY);
         if (answer == Answer::yes) {
             runBuildChoice(state, clickX, clickY);
             return;
@@ -132,8 +117,8 @@ void runPlacementDialog(PlayState& state, int clickX, int clickY) {
 }
 
 int buildCellAt(int x, int y) {
-    const int column = x < 266 ? 0 : (x <= 532 ? 1 : 2);
-    const int row = y < 200 ? 0 : (y <= 399 ? 1 : 2);
+    const int column = x < kCellColumnStarts[1] ? 0 : (x < kCellColumnStarts[2] ? 1 : 2);
+    const int row = y < kCellRowStarts[1] ? 0 : (y < kCellRowStarts[2] ? 1 : 2);
     return 3 * row + column;
 }
 
@@ -171,11 +156,11 @@ int chooseBuildCell() {
     return -1;
 }
 
-void showNotice(PlayState& state, const char* message, int x) {
+void showNotice(PlayState& state, Text message) {
     while (pumpFrame()) {
         pollInput();
         drawPlacementField(state);
-        drawPrompt(x, kQuestionY, message);
+        drawPrompt(message);
         if (mouseClicked(platform::kMouseRight)) return;
     }
 }

@@ -2,6 +2,7 @@
 
 #include "engine/frame.h"
 #include "engine/sprites.h"
+#include "engine/texts.h"
 #include "play/field.h"
 #include "platform/platform.h"
 
@@ -19,8 +20,9 @@ void runResultScreen(PlayState& state) {
         platform::drawFormattedTextWithFont(340, 120, platform::colourOf(255, 255, 255),
                                             spriteBank.font30, "EnemySlain %3d",
                                             state.player.enemiesSlain);
-        platform::drawFormattedTextWithFont(250, 160, platform::colourOf(255, 255, 255),
-                                            spriteBank.font30, "マウスの真ん中でスコア画面");
+        const TextEntry& hint = textOf(Text::resultHint);
+        platform::drawText(hint.x, hint.y, hint.text, platform::colourOf(255, 255, 255),
+                           spriteBank.font30);
         if (mouseClicked(platform::kMouseMiddle)) return;
     }
 }

@@ -2,23 +2,20 @@
 
 #include "engine/frame.h"
 #include "engine/sprites.h"
+#include "engine/texts.h"
 #include "platform/platform.h"
 #include "scores/ranking.h"
 #include "scores/score_file.h"
 
 namespace {
 
-constexpr const char* kCorruptedMessage = "データが破損しています。";
-constexpr const char* kWriteErrorMessage = "エラーです。左クリックで戻ります。";
-constexpr const char* kNewScoreMessage = "新スコアです！おめでとうございます！";
-constexpr int kMessageX = 200, kMessageY = 300;
 constexpr int kRowX = 150, kFirstRowY = 120, kRowStep = 80;
-constexpr int kNewScoreX = 80, kNewScoreY = 530;
 
-void showMessage(const char* text) {
+void showMessage(Text which) {
+    const TextEntry& message = textOf(which);
     while (pumpFrame()) {
         pollInput();
-        platform::drawTextDefault(kMessageX, kMessageY, text, platform::colourOf(0, 0, 0));
+        platform::drawTextDefault(message.x, message.y, message.text, platform::colourOf(0, 0, 0));
         if (mouseClicked(platform::kMouseLeft)) return;
     }
 }
@@ -27,14 +24,14 @@ void showMessage(const char* text) {
 
 void showHighScores(std::int32_t enemies, std::int32_t money) {
     ScoreTable table = {};
-    if (readScoreFile(table) != ScoreFileRead::read) showMessage(kCorruptedMessage);
+    if (readScoreFile(table) != ScoreFileRead::read) showMessage(Text::corruptedMessage);
 
     // Another game may have stored its rows while the message showed: the
     // merge is made and stored under the file's lock from score.dat as it is
     // then, with no frame shown meanwhile, and the table shown is the one
     // stored.
     bool isNewScore = false;
-    if (!storeScore(enemies, money, table, isNewScore)) showMessage(kWriteErrorMessage);
+    if (!storeScore(enemies, money, table, isNewScore)) showMessage(Text::writeErrorMessage);
 
     while (pumpFrame()) {
         pollInput();
@@ -45,7 +42,8 @@ void showHighScores(std::int32_t enemies, std::int32_t money) {
                                                 table.money[i]);
         }
         if (isNewScore) {
-            platform::drawText(kNewScoreX, kNewScoreY, kNewScoreMessage,
+            const TextEntry& congratulation = textOf(Text::newScoreMessage);
+            platform::drawText(congratulation.x, congratulation.y, congratulation.text,
                                platform::colourOf(0, 0, 0), spriteBank.font40);
         }
         if (mouseClicked(platform::kMouseLeft)) return;

@@ -1,9 +1,12 @@
 #!/usr/bin/python3
-"""Rebuilds the nine pictures of Media/Graphic from code.
+"""Rebuilds the pictures of Media/Graphic from code.
 
 Run from the repository root:  /usr/bin/python3 tools/make_sprites.py
 It also draws the desktop icon into data/icons: PNGs at 16, 24, 32, 48, 64,
 128 and 256 pixels and a scalable SVG of the same pixels.
+The build-choice picture is drawn once per language: Select.png in Japanese,
+Select_<code>.png in every other language of lang/ (tools/catalogue.py); its
+costs and stats come from the game's own headers (tools/rules.py).
 Needs Pillow (Debian: python3-pil) and the IPAGothic font (fonts-ipafont-gothic).
 
 The output is byte-for-byte the same on every run: all noise comes from
@@ -18,6 +21,10 @@ import random
 import sys
 
 from PIL import Image, ImageDraw, ImageFont
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import catalogue  # noqa: E402
+import rules  # noqa: E402
 
 KEY = (0, 250, 0)
 FONT_PATH = "/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf"
@@ -936,19 +943,14 @@ def make_player():
 
 
 # ---------------------------------------------------------------- build-choice screen
-TOWER_INFO = (
-    ("見張りやぐら", 500, ("威力 15", "射程 130", "安くて軽い塔")),
-    ("石の塔", 1000, ("威力 30", "射程 130", "頼れる中型の塔")),
-    ("炎の砦", 1500, ("威力 45", "射程 130", "一撃が重い塔")),
-    ("時計塔", 1000, ("威力 10", "射程 130", "120カウント", "ごとに攻撃")),
-    ("氷の塔", 1000, ("威力 10", "射程 130", "当てた敵の速さを", "しばらく半分に")),
-    ("祈りの祠", 1000, ("攻撃はしない", "射程 130 の中に", "主人公がいると", "攻撃力 +10")),
-)
-TRAP_INFO = (
-    ("縄のわな", 100, ("半径 32 で発動", "敵を 90フレーム", "足止めする")),
-    ("トラバサミ", 200, ("半径 32 で発動", "敵を 120フレーム", "足止めする")),
-    ("魔法陣", 300, ("半径 32 で発動", "敵を 179フレーム", "足止めする")),
-)
+def cell_texts(texts, rule_numbers, cell):
+    """Name, cost and description lines of build cell 0..8 in one language."""
+    towers = len(rule_numbers["kTowerCatalogue"])
+    key = "picture.tower%d" % cell if cell < towers else "picture.trap%d" % (cell - towers)
+    numbers = rule_numbers.tower(cell) if cell < towers else rule_numbers.trap(cell - towers)
+    lines = texts[key + ".about"][1].format(**numbers).split("\n")
+    return texts[key][1], numbers["cost"], lines
+
 
 PANEL = (232, 218, 184)
 PANEL_HI = (246, 236, 210)
@@ -974,13 +976,19 @@ def scaled(sprite, k, ground):
     return bg
 
 
+def fits(ok, picture, text):
+    """A translation too long for its place stops the run instead of overlapping."""
+    if not ok:
+        sys.exit("%s: '%s' does not fit its place; shorten it in the catalogue" % (picture, text))
+
+
 def bevel(d, x0, y0, x1, y1, fill, hi, lo):
     d.rectangle([x0, y0, x1, y1], fill=fill)
     d.line([(x0, y1), (x0, y0), (x1, y0)], fill=hi)
     d.line([(x0 + 1, y1), (x1, y1), (x1, y0 + 1)], fill=lo)
 
 
-def make_select(towers, traps, ground_img):
+def make_select(towers, traps, ground_img, texts, rule_numbers, name_for_errors):
     img = Image.new("RGB", (800, 600), BACKDROP)
     d = ImageDraw.Draw(img)
     d.fontmode = "1"    # no blending: every text pixel is one of our own colours
@@ -996,14 +1004,15 @@ def make_select(towers, traps, ground_img):
         yb = y1 - 3 if cell < 6 else y1 - 24      # the bottom row leaves room for the hint
         bevel(d, x0 + 3, y0 + 3, x1 - 3, yb, FRAME, (140, 100, 70), (50, 34, 28))
         bevel(d, x0 + 6, y0 + 6, x1 - 6, yb - 3, PANEL, PANEL_HI, PANEL_LO)
-        name, cost, lines = (TRAP_INFO[cell - 6] if is_trap else TOWER_INFO[cell])
+        name, cost, lines = cell_texts(texts, rule_numbers, cell)
         # title band
         band = (84, 60, 120) if is_trap else (52, 74, 120)
         d.rectangle([x0 + 10, y0 + 10, x1 - 10, y0 + 38], fill=band)
         d.line([(x0 + 10, y0 + 38), (x1 - 10, y0 + 38)], fill=OUT)
         d.text((x0 + 16, y0 + 13), name, font=f_name, fill=WHITE)
-        tag = "わな" if is_trap else "塔"
+        tag = texts["picture.trap" if is_trap else "picture.tower"][1]
         tw = d.textlength(tag, font=f_text)
+        fits(x0 + 16 + d.textlength(name, font=f_name) <= x1 - 20 - tw, name_for_errors, name)
         d.text((x1 - 16 - tw, y0 + 17), tag, font=f_text, fill=GOLD[3])
         # the sprite on a patch of the field
         if is_trap:
@@ -1023,12 +1032,15 @@ def make_select(towers, traps, ground_img):
         d.point((tx + 4, ty + 6), fill=GOLD[3])
         d.text((tx + 20, ty), "%d" % cost, font=f_cost, fill=(120, 30, 30))
         ly = ty + 30
+        fits(len(lines) <= (yb - 6 - ly) // 22, name_for_errors, lines[-1])
         for ln in lines:
+            fits(tx + d.textlength(ln, font=f_text) <= x1 - 8, name_for_errors, ln)
             d.text((tx, ly), ln, font=f_text, fill=INK)
             ly += 22
     # the one way back out
-    hint = "左クリックで選ぶ ／ 右クリックでキャンセル"
+    hint = texts["picture.hint"][1]
     hw = d.textlength(hint, font=f_text)
+    fits(hw <= 790, name_for_errors, hint)
     hx = int(400 - hw / 2)
     d.text((hx, 579), hint, font=f_text, fill=WHITE)
     return img
@@ -1142,15 +1154,27 @@ def main():
         "effect.png": strike_effect(),
         "blind.png": blind_icon(),
     }
-    select = make_select([row[0] for row in towers], traps, ground)
-    check_no_key(select, "Select.png")
+    rule_numbers = rules.read(root)
+    try:
+        languages = catalogue.checked(os.path.join(root, "lang"),
+                                      os.path.join(root, "engine", "texts.h"))[0]
+    except catalogue.CatalogueError as e:
+        sys.exit("catalogue: %s" % e)
+    selects = {}
+    for code, _, texts in languages:
+        name = catalogue.picture_file(code)
+        selects[name] = make_select([row[0] for row in towers], traps, ground, texts,
+                                    rule_numbers, name)
+        check_no_key(selects[name], name)
 
     save(ground, os.path.join(out, "Seed.png"))
     for name, spr in sprites.items():
         save(spr.to_image(), os.path.join(out, name))
-    save(select, os.path.join(out, "Select.png"))
+    for name, select in selects.items():
+        save(select, os.path.join(out, name))
     save_icon(make_icon(ground), icons)
-    print("wrote %d pictures to %s and the icon to %s" % (len(sprites) + 2, out, icons))
+    print("wrote %d pictures to %s and the icon to %s" % (len(sprites) + 1 + len(selects), out,
+                                                          icons))
 
 
 if __name__ == "__main__":

@@ -20,19 +20,25 @@ and the money the placement leaves, for the soak that checks the outcome.
 """
 
 import argparse
+import os
 import random
 import sys
 
-BATTLE_FRAMES = 1800
-START_MONEY = 5000
-SLOTS_PER_KIND = 5
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import rules  # noqa: E402
+
+# The rules' numbers come from the game's headers (tools/rules.py).
+RULES = rules.read()
+BATTLE_FRAMES = RULES["kBattleFrames"]
+START_MONEY = RULES["kStartingMoney"]
+SLOTS_PER_KIND = RULES["kSlotsPerKind"]
 
 LEFT, RIGHT, MIDDLE = 1, 2, 4
 
-YES_RECT = (241, 319, 261, 309)  # left, right, top, bottom, both ends included
-NO_RECT = (421, 509, 261, 309)
-CELL_COLUMNS = ((0, 265), (266, 532), (533, 799))
-CELL_ROWS = ((0, 199), (200, 399), (400, 599))
+YES_RECT = RULES["kYesRect"]  # left, right, top, bottom, both ends included
+NO_RECT = RULES["kNoRect"]
+CELL_COLUMNS = RULES.cell_spans("kCellColumnStarts", 800)
+CELL_ROWS = RULES.cell_spans("kCellRowStarts", 600)
 
 # Somewhere on the screen that is neither yes nor no.
 QUIET_POINT = (700, 500)
@@ -48,9 +54,7 @@ SCORE_STEP_LEFT_CLICKS = 4
 
 def cost_of(cell):
     """The price of the kind behind build cell 0..8."""
-    if cell < 6:
-        return 1000 if cell >= 3 else 500 * (cell + 1)
-    return 100 * (cell - 5)
+    return RULES.cost_of(cell)
 
 
 class Script:

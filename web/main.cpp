@@ -1,7 +1,8 @@
 // The page's entry point: the game's own start-up and main loop on the
 // browser backend. The page (web/world.js) may start it with --daily, to
 // play today's battle recorded into the page's storage, or with --watch
-// FILE, to play a run of the world table again.
+// FILE, to play a run of the world table again; the language switch
+// (web/language.js) adds --language.
 #include <cstdio>
 #include <ctime>
 #include <string>
@@ -11,6 +12,7 @@
 #include "app/game.h"
 #include "app/game_files.h"
 #include "app/options.h"
+#include "engine/texts.h"
 #include "platform/posix/folders.h"
 #include "platform/posix/recording_file.h"
 #include "platform/recording/backend.h"
@@ -37,7 +39,10 @@ int main(int argc, char** argv) {
     char error[256];
     if (!parseOptions(argc, argv, options, error, sizeof error)) {
         std::fprintf(stderr, "vantrelle: %s\n", error);
-    } else if (options.daily) {
+    } else if (options.language != nullptr) {
+        setLanguage(options.language);
+    }
+    if (options.daily) {
         const CalendarDay today = startDailyBattle(std::time(nullptr));
         std::string path;
         if (chooseDailyRecording(today, path)) {

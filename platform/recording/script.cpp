@@ -92,9 +92,10 @@ bool parseScript(const std::string& text, std::vector<ScriptEntry>& out, std::st
     return true;
 }
 
-std::string recordingHeader(std::uint32_t seed) {
+std::string recordingHeader(std::uint32_t seed, const std::string& language) {
     return std::string("# ") + kRecordingFormat + " " + std::to_string(kRecordingVersion) +
-           " seed " + std::to_string(seed) + "\n";
+           " seed " + std::to_string(seed) + (language.empty() ? "" : " language " + language) +
+           "\n";
 }
 
 namespace {
@@ -115,6 +116,16 @@ bool skipWord(const std::string& text, std::size_t& at, const char* word) {
     const std::size_t length = std::strlen(word);
     if (text.compare(at, length, word) != 0) return false;
     at += length;
+    return true;
+}
+
+// " language CODE", CODE two or three lower-case letters.
+bool readLanguage(const std::string& text, std::size_t& at, std::string& code) {
+    if (!skipWord(text, at, " language ")) return false;
+    const std::size_t start = at;
+    while (at < text.size() && text[at] >= 'a' && text[at] <= 'z') ++at;
+    if (at - start < 2 || at - start > 3) return false;
+    code = text.substr(start, at - start);
     return true;
 }
 
@@ -141,9 +152,10 @@ bool parseScriptHeader(const std::string& text, ScriptHeader& out, std::string& 
     }
     long long seed = 0;
     if (!skipWord(line, at, "seed ") || !readNumber(line, at, 0x7fffffffLL, seed) ||
-        at != line.size()) {
+        (at != line.size() && !readLanguage(line, at, out.language)) || at != line.size()) {
         error = "line 1: bad recording header, expected '" + claim + " " +
-                std::to_string(kRecordingVersion) + " seed SEED' with SEED from 0 to 2147483647";
+                std::to_string(kRecordingVersion) +
+                " seed SEED [language CODE]' with SEED from 0 to 2147483647";
         return false;
     }
     out.seed = static_cast<std::uint32_t>(seed);

@@ -32,19 +32,23 @@ bool parseScript(const std::string& text, std::vector<ScriptEntry>& out, std::st
 inline constexpr const char* kRecordingFormat = "vantrelle-recording";
 inline constexpr int kRecordingVersion = 1;
 
-// The header line, newline included.
-std::string recordingHeader(std::uint32_t seed);
+// The header line, newline included. A game in another language than the
+// default one ends the line with " language CODE"; without it a recording is
+// in the default language, as every recording made before there were two.
+std::string recordingHeader(std::uint32_t seed, const std::string& language = "");
 
 struct ScriptHeader {
     bool found = false;  // the first line claims to be a recording header
     std::uint32_t seed = 0;
+    std::string language;  // two or three lower-case letters, or empty
     // Set by parseScriptText: the recording's last line had no newline.
     bool droppedLastLine = false;
 };
 
 // A first line that does not start with "# vantrelle-recording" is no header
 // (found stays false). One that does must be exactly the header of a version
-// this program reads, with a seed from 0 to 2^31 - 1; otherwise false, with
+// this program reads, with a seed from 0 to 2^31 - 1 and perhaps a language
+// code (whether the game has that language is the caller's to check); otherwise false, with
 // the reason in `error`.
 bool parseScriptHeader(const std::string& text, ScriptHeader& out, std::string& error);
 

@@ -161,8 +161,10 @@ rm -f "$run/score.dat"
 e2e_game_pid=$!
 window=$(timeout 20 xdotool search --sync --name '^Vantrelle$' | head -n 1)
 [ -n "$window" ] || fail "no window named Vantrelle appeared"
-# A new pointer position each frame makes a line each frame.
-for ((i = 0; i < 600; ++i)); do
+# A new pointer position makes a line; xdotool's pace varies with the
+# machine's load, so it moves until the game speaks, within a time limit.
+moving_until=$((SECONDS + 120))
+for ((i = 0; SECONDS < moving_until; ++i)); do
     [ -s "$err" ] && break
     xdotool mousemove --window "$window" $((100 + i % 500)) $((100 + i % 300))
 done

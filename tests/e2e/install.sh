@@ -24,8 +24,11 @@ for path in bin/vantrelle share/applications/$app_id.desktop share/man/man6/vant
     [ -f "$prefix/$path" ] || fail "$path was not installed"
 done
 cmp -s "$prefix/share/doc/vantrelle/LICENSE" "$source_dir/LICENSE" || fail "the installed LICENSE is not the game's"
-pictures=$(find "$prefix/share/vantrelle/Media/Graphic" -name '*.png' | wc -l)
-[ "$pictures" = 9 ] || fail "$pictures pictures installed, not 9"
+# Every picture, the build-choice picture of each language among them.
+pictures=$(cd "$prefix/share/vantrelle/Media/Graphic" && ls *.png | sort | tr '\n' ' ')
+expected=$(cd "$source_dir/Media/Graphic" && ls *.png | sort | tr '\n' ' ')
+[ "$pictures" = "$expected" ] || fail "pictures installed: $pictures; expected: $expected"
+case " $pictures " in *" Select_en.png "*) ;; *) fail "no English build-choice picture" ;; esac
 /usr/bin/python3 - "$prefix/share/icons/hicolor" <<'PY' || fail "icon sizes are wrong"
 import os, sys
 from PIL import Image

@@ -34,7 +34,10 @@ expect() {
 expect 0 '^Usage: vantrelle' stdout --help
 grep -q -- '--scale N' "$e2e_work/stdout" && grep -q -- '--fullscreen' "$e2e_work/stdout" ||
     fail "--help does not list --scale N and --fullscreen"
+grep -q -- '--language LANG .*ja or en' "$e2e_work/stdout" || fail "--help does not list --language LANG with ja or en"
 expect 0 "^vantrelle $version\$" stdout --version
+expect 2 "^vantrelle: --language needs ja or en, not 'fr'\$" stderr --language fr
+expect 2 "^vantrelle: --language needs ja or en\$" stderr --language
 expect 2 "^vantrelle: --scale needs a whole number from 1 to 4, not '5'\$" stderr --scale 5
 expect 2 "^vantrelle: --scale needs a whole number from 1 to 4\$" stderr --scale
 expect 2 "^vantrelle: unknown option '--sound'\$" stderr --sound

@@ -53,8 +53,11 @@ for path in /usr/games/vantrelle /usr/share/applications/$app_id.desktop \
             /usr/share/doc/vantrelle/copyright /usr/share/doc/vantrelle/changelog.gz; do
     grep -qx "$path" "$e2e_work/files" || fail "$path is not in the package"
 done
-pictures=$(grep -c '^/usr/share/vantrelle/Media/Graphic/[A-Za-z]*\.png$' "$e2e_work/files")
-[ "$pictures" = 9 ] || fail "$pictures pictures under /usr/share/vantrelle/Media/Graphic, not 9"
+pictures=$(sed -n 's|^/usr/share/vantrelle/Media/Graphic/\([^/]*\.png\)$|\1|p' "$e2e_work/files" |
+           sort | tr '\n' ' ')
+expected=$(cd "$source_dir/Media/Graphic" && ls *.png | sort | tr '\n' ' ')
+[ "$pictures" = "$expected" ] || fail "pictures in the package: $pictures; expected: $expected"
+case " $pictures " in *" Select_en.png "*) ;; *) fail "no English build-choice picture" ;; esac
 strays=$(grep -v -e '/$' -e '^/usr/games/vantrelle$' -e '^/usr/share/' "$e2e_work/files")
 [ -z "$strays" ] || fail "files outside /usr/games and /usr/share: $strays"
 

@@ -55,4 +55,30 @@ frames=$(grep -c '^F ' a.trace)
 [ "$frames" -eq 422 ] || fail "expected 422 frame records, got $frames"
 [ "$(grep '^F ' a.trace | tail -1)" = "F 421" ] || fail "last frame record is not F 421"
 [ -f score.dat ] && [ "$(stat -c %s score.dat)" -eq 60 ] || fail "the play-through cut short by the script's end did not write a 60-byte score.dat"
+# The language: --language, or the recording's header, --language winning.
+"$replay" --seed 1 --language fr --input /dev/null --trace t.txt 2>err.txt
+[ $? -eq 2 ] && grep -q -- '--language takes ja or en' err.txt || fail "--language fr not refused"
+# Into the placement question: a left click on the field, then nothing.
+for language in "" ja en; do
+    printf '# vantrelle-recording 1 seed 3%s\n0 400 300 2\n1 400 300 1\n0 400 300 3\n' \
+        "${language:+ language $language}" > "lang-$language.rec"
+done
+question() { grep -m 1 '^T 40 [0-9]* 200 ' "$1" | cut -d ' ' -f 3-; }
+rm -f score.dat
+"$replay" --input lang-.rec --trace old.trace || fail "a recording without a language failed"
+[ "$(question old.trace)" = "80 200 0 0 0 ここにオブジェクトを設置しますか？" ] ||
+    fail "a recording without a language is not in Japanese: $(question old.trace)"
+"$replay" --input lang-ja.rec --trace ja.trace && cmp -s old.trace ja.trace ||
+    fail "a recording in ja is not the same game as one that names no language"
+"$replay" --input lang-en.rec --trace en.trace || fail "a recording in English failed"
+[ "$(question en.trace)" = "190 200 0 0 0 Place an object here?" ] ||
+    fail "a recording in English is not replayed in English: $(question en.trace)"
+"$replay" --language ja --input lang-en.rec --trace override.trace && cmp -s old.trace override.trace ||
+    fail "--language ja does not win over the recording's language"
+printf '# vantrelle-recording 1 seed 3 language xx\n0 0 0 1\n' > lang-xx.rec
+rm -f score.dat
+"$replay" --input lang-xx.rec --trace t.txt 2>err.txt
+[ $? -eq 2 ] && grep -q "played in 'xx'" err.txt || fail "a recording in an unknown language not refused: $(cat err.txt)"
+[ ! -e score.dat ] || fail "a refused recording played"
+
 echo "$e2e_name: ok"

@@ -1,6 +1,9 @@
 #!/bin/bash
 # The committed pictures and icons are exactly what the generator makes: a change to
-# one without the other shows here.
+# one without the other shows here. The build-choice pictures carry the costs and
+# stats of the game's headers and the texts of lang/, so a rule or a catalogue
+# changed without regenerating them fails here too; the second run shows that the
+# picture does follow the rules (a cost changed in a copy of the headers changes it).
 # Usage: sprites_reproducible.sh GAME REPLAY SOURCE_DIR
 set -u
 source_dir=$(realpath -e "$3")
@@ -10,9 +13,39 @@ work=$e2e_work
 /usr/bin/python3 "$source_dir/tools/make_sprites.py" "$work" "$work/icons" >/dev/null ||
     fail "the generator failed"
 status=0
-for name in Seed myTower enemy player trap Ballet effect blind Select; do
-    if ! cmp -s "$work/$name.png" "$source_dir/Media/Graphic/$name.png"; then
-        echo "sprites_reproducible: FAIL: $name.png differs from a fresh run of tools/make_sprites.py" >&2
+made=$(cd "$work" && ls *.png | sort | tr '\n' ' ')
+committed=$(cd "$source_dir/Media/Graphic" && ls *.png | sort | tr '\n' ' ')
+if [ "$made" != "$committed" ]; then
+    echo "sprites_reproducible: FAIL: the generator makes $made; Media/Graphic holds $committed" >&2
+    status=1
+fi
+for name in $made; do
+    if ! cmp -s "$work/$name" "$source_dir/Media/Graphic/$name"; then
+        echo "sprites_reproducible: FAIL: $name differs from a fresh run of tools/make_sprites.py" >&2
+        status=1
+    fi
+done
+for name in Select.png Select_en.png; do
+    case " $made " in *" $name "*) ;;
+        *) echo "sprites_reproducible: FAIL: the generator made no $name" >&2; status=1 ;;
+    esac
+done
+
+# The stone tower's cost, 1000, becomes 1250 in a copy of the headers.
+copy="$work/copy"
+mkdir -p "$copy/play" "$copy/engine" "$copy/tools"
+cp -r "$source_dir/lang" "$copy/"
+cp "$source_dir"/play/*.h "$copy/play/"
+cp "$source_dir/engine/texts.h" "$copy/engine/"
+cp "$source_dir"/tools/*.py "$copy/tools/"
+sed -i 's/{1000, 30, 4},/{1250, 30, 4},/' "$copy/play/play_state.h"
+grep -q '{1250, 30, 4},' "$copy/play/play_state.h" ||
+    { echo "sprites_reproducible: FAIL: the stone tower's entry was not found to change" >&2; exit 1; }
+/usr/bin/python3 "$copy/tools/make_sprites.py" "$copy/out" "$copy/icons" >/dev/null ||
+    { echo "sprites_reproducible: FAIL: the generator failed on the changed copy" >&2; exit 1; }
+for name in Select.png Select_en.png; do
+    if cmp -s "$copy/out/$name" "$work/$name"; then
+        echo "sprites_reproducible: FAIL: $name does not change with the stone tower's cost" >&2
         status=1
     fi
 done

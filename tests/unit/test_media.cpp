@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/texts.h"
 #include "platform/image.h"
+#include "play/placement.h"
 
 namespace {
 
@@ -84,10 +86,10 @@ bool sameRegion(const platform::Image& img, const platform::TileRect& a,
     return true;
 }
 
-// The build-choice hit cells: columns split at 266 and 533, rows at 200 and 400.
+// The build-choice hit cells, as the placement tells them apart.
 std::vector<platform::TileRect> selectCells() {
-    const int xs[] = {0, 266, 533, 800};
-    const int ys[] = {0, 200, 400, 600};
+    const int xs[] = {kCellColumnStarts[0], kCellColumnStarts[1], kCellColumnStarts[2], 800};
+    const int ys[] = {kCellRowStarts[0], kCellRowStarts[1], kCellRowStarts[2], 600};
     std::vector<platform::TileRect> cells;
     for (int r = 0; r < 3; ++r) {
         for (int c = 0; c < 3; ++c) {
@@ -158,16 +160,40 @@ TEST(Media, EverySheetFitsItsGridAndDrawsWhatTheGameShows) {
             }
         }
 
-        if (std::string(sc.file) == "Select.png") {
-            const std::vector<platform::TileRect> cells = selectCells();
-            for (int a = 0; a < 9; ++a) {
-                for (int b = a + 1; b < 9; ++b) {
-                    EXPECT_FALSE(sameRegion(img, cells[a], cells[b]))
-                        << "cells " << a << " and " << b << " look alike";
-                }
+    }
+}
+
+// Every language the game has draws its own build-choice picture: an opaque
+// 800 x 600 picture whose nine cells differ, and not another language's.
+TEST(Media, EveryLanguageHasItsBuildChoicePicture) {
+    std::vector<platform::Image> pictures;
+    for (int i = 0; i < kLanguageCount; ++i) {
+        const LanguageCatalogue& language = kLanguages[i];
+        SCOPED_TRACE(language.code);
+        const std::string path =
+            std::string(VANTRELLE_SOURCE_DIR) + "/Media/Graphic/" + language.buildChoiceFile;
+        platform::Image img;
+        ASSERT_TRUE(platform::decodePngFile(path.c_str(), img)) << path;
+        ASSERT_EQ(img.width, 800);
+        ASSERT_EQ(img.height, 600);
+        const platform::TileRect whole = {0, 0, 800, 600};
+        const TileCount c = countTile(img, whole);
+        EXPECT_EQ(c.key, 0) << "key colour would show as bright green";
+        EXPECT_EQ(c.translucent, 0);
+        const std::vector<platform::TileRect> cells = selectCells();
+        for (int a = 0; a < 9; ++a) {
+            for (int b = a + 1; b < 9; ++b) {
+                EXPECT_FALSE(sameRegion(img, cells[a], cells[b]))
+                    << "cells " << a << " and " << b << " look alike";
             }
         }
+        for (std::size_t other = 0; other < pictures.size(); ++other) {
+            EXPECT_NE(pictures[other].rgba, img.rgba)
+                << "the same picture as " << kLanguages[other].code << "'s";
+        }
+        pictures.push_back(img);
     }
+    EXPECT_EQ(std::string(kLanguages[0].buildChoiceFile), "Select.png");
 }
 
 }  // namespace

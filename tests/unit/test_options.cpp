@@ -31,6 +31,10 @@ TEST(Options, TableOfCommandLines) {
     recordWatch.watch = "in.rec";
     Options daily;
     daily.daily = true;
+    Options english;
+    english.language = "en";
+    Options japanese;
+    japanese.language = "ja";
     const Case cases[] = {
         {{}, true, none, ""},
         {{"--scale", "3"}, true, scale3, ""},
@@ -41,6 +45,13 @@ TEST(Options, TableOfCommandLines) {
         {{"--watch", "in.rec", "--record=out.rec"}, true, recordWatch, ""},
         {{"--daily"}, true, daily, ""},
         {{"--daily=yes"}, false, none, "--daily takes no value"},
+        {{"--language", "en"}, true, english, ""},
+        {{"--language=ja"}, true, japanese, ""},
+        {{"--language"}, false, none, "--language needs ja or en"},
+        {{"--language", "fr"}, false, none, "--language needs ja or en, not 'fr'"},
+        {{"--language", "EN"}, false, none, "--language needs ja or en, not 'EN'"},
+        {{"--language="}, false, none, "--language needs ja or en, not ''"},
+        {{"--language", "english"}, false, none, "--language needs ja or en, not 'english'"},
         {{"--record"}, false, none, "--record needs a file name"},
         {{"--watch="}, false, none, "--watch needs a file name, not ''"},
         {{"--scale", "0"}, false, none, "--scale needs a whole number from 1 to 4, not '0'"},
@@ -84,6 +95,8 @@ TEST(Options, TableOfCommandLines) {
                       std::string(c.expected.record ? c.expected.record : "-")) << line;
             EXPECT_EQ(std::string(got.watch ? got.watch : "-"),
                       std::string(c.expected.watch ? c.expected.watch : "-")) << line;
+            EXPECT_EQ(std::string(got.language ? got.language : "-"),
+                      std::string(c.expected.language ? c.expected.language : "-")) << line;
         } else {
             EXPECT_EQ(std::string(error), c.error) << line;
             EXPECT_EQ(got.scale, 99) << line << ": a refused line changed the options";

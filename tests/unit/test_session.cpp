@@ -327,6 +327,13 @@ TEST(RecordingHeader, ReadsWhatTheRecorderWrites) {
         << error;
     EXPECT_TRUE(header.found);
     EXPECT_EQ(header.seed, 2147483647U);
+    EXPECT_EQ(header.language, "");
+    // A game in the default language keeps the header every older recording has.
+    EXPECT_EQ(platform::recordingHeader(7U, ""), "# vantrelle-recording 1 seed 7\n");
+    ASSERT_TRUE(platform::parseScriptHeader(platform::recordingHeader(7U, "en"), header, error))
+        << error;
+    EXPECT_EQ(header.seed, 7U);
+    EXPECT_EQ(header.language, "en");
 }
 
 TEST(RecordingHeader, TableOfFirstLines) {
@@ -336,6 +343,7 @@ TEST(RecordingHeader, TableOfFirstLines) {
         bool found;
         std::uint32_t seed;
         const char* errorHas;  // when refused
+        const char* language = "";  // when accepted
     };
     const Case cases[] = {
         {"# vantrelle-recording 1 seed 0\n", true, true, 0, nullptr},
@@ -357,6 +365,17 @@ TEST(RecordingHeader, TableOfFirstLines) {
         {"# vantrelle-recording 1 seed 5 extra\n", false, true, 0, "bad recording header"},
         {"# vantrelle-recording 1  seed 5\n", false, true, 0, "bad recording header"},
         {"# vantrelle-recording x seed 5\n", false, true, 0, "bad recording header"},
+        // The language, after the seed; whether the game has it is checked later.
+        {"# vantrelle-recording 1 seed 5 language en\n", true, true, 5, nullptr, "en"},
+        {"# vantrelle-recording 1 seed 5 language fil\r\n", true, true, 5, nullptr, "fil"},
+        {"# vantrelle-recording 1 seed 5 language\n", false, true, 0, "bad recording header"},
+        {"# vantrelle-recording 1 seed 5 language \n", false, true, 0, "bad recording header"},
+        {"# vantrelle-recording 1 seed 5 language e\n", false, true, 0, "bad recording header"},
+        {"# vantrelle-recording 1 seed 5 language engl\n", false, true, 0, "bad recording header"},
+        {"# vantrelle-recording 1 seed 5 language EN\n", false, true, 0, "bad recording header"},
+        {"# vantrelle-recording 1 seed 5 language ../x\n", false, true, 0, "bad recording header"},
+        {"# vantrelle-recording 1 seed 5 language en x\n", false, true, 0, "bad recording header"},
+        {"# vantrelle-recording 1 language en seed 5\n", false, true, 0, "bad recording header"},
         {"# vantrelle-recording 99999999999999999999 seed 5\n", false, true, 0,
          "bad recording header"},
     };
@@ -367,6 +386,7 @@ TEST(RecordingHeader, TableOfFirstLines) {
         EXPECT_EQ(header.found, c.found) << c.text;
         if (c.accepted && c.found) {
             EXPECT_EQ(header.seed, c.seed) << c.text;
+            EXPECT_EQ(header.language, c.language) << c.text;
         }
         if (c.errorHas != nullptr) {
             EXPECT_NE(error.find(c.errorHas), std::string::npos) << c.text << " gave: " << error;

@@ -24,18 +24,21 @@ class Failures {
 }
 
 // contextOptions: Playwright's, for another screen (a phone's size, ratio
-// and touch); the default is the desktop viewport above.
-async function openGame(folder, failures, {persistent = null, contextOptions = null} = {}) {
+// and touch); the default is the desktop viewport above. The page follows
+// the browser's languages on a first visit: unless asked otherwise, the
+// tests see the Japanese game.
+async function openGame(folder, failures,
+                        {persistent = null, contextOptions = null, locale = 'ja-JP'} = {}) {
   const server = await serve(folder);
   const options = {executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
                    args: ['--no-sandbox']};
   let browser = null, context;
   if (persistent) {
     context = await chromium.launchPersistentContext(
-        persistent, {...options, ...(contextOptions || {viewport: kViewport})});
+        persistent, {...options, locale, ...(contextOptions || {viewport: kViewport})});
   } else {
     browser = await chromium.launch(options);
-    context = await browser.newContext(contextOptions || {viewport: kViewport});
+    context = await browser.newContext({locale, ...(contextOptions || {viewport: kViewport})});
   }
   const errors = [];
   const foreign = [];

@@ -49,6 +49,7 @@ run playthrough node tests/web/playthrough_test.js "$out/site" "$root"
 run window node tests/web/window_test.js "$out/site"
 run touch node tests/web/touch_test.js "$out/site" "$root"
 run two-tabs node tests/web/two_tabs_test.js "$out/site"
+run english node tests/web/english_test.js "$out/site" "$root"
 # The world table's page against a running server, when one was built.
 server="$(dirname "$native")/server/vantrelle-server"
 if [ -x "$server" ]; then

@@ -9,7 +9,7 @@ site=$(realpath -e "$1") || { echo "site: FAIL: no published folder at $1" >&2; 
 source_dir=$(realpath -e "$2")
 fail() { echo "site: FAIL: $*" >&2; exit 1; }
 
-expected="IPA_Font_License.txt LICENSE.txt index.html vantrelle-gothic.txt vantrelle-gothic.woff2 vantrelle.data vantrelle.js vantrelle.wasm world.js"
+expected="IPA_Font_License.txt LICENSE.txt index.html language.js languages.js vantrelle-gothic.txt vantrelle-gothic.woff2 vantrelle.data vantrelle.js vantrelle.wasm world.js"
 got=$(cd "$site" && find . -mindepth 1 -printf '%P\n' | LC_ALL=C sort | tr '\n' ' ' | sed 's/ $//')
 [ "$got" = "$expected" ] || fail "the folder holds '$got', not '$expected'"
 cmp -s "$site/LICENSE.txt" "$source_dir/LICENSE" || fail "LICENSE.txt is not the game's LICENSE"

@@ -63,13 +63,15 @@ zlib_dir=$(unpacked 'zlib-*')
 png_dir=$(unpacked 'libpng-*')
 
 # ---- The font, cut to the characters the game draws ---------------------
-# Every printable ASCII character (the read-outs and numbers) and every
-# other character in the game's sources (its Japanese texts).
+# Every printable ASCII character (the read-outs and numbers), every other
+# character in the game's sources and every character the game draws in every
+# language (lang/*.po).
 site="$out/site"
 mkdir -p "$site"
 {
     printf '%s' ' !"#$%&'"'"'()*+,-./0123456789:;<=>?@ABCDEFGHIJKLMNOPQRSTUVWXYZ[\]^_`abcdefghijklmnopqrstuvwxyz{|}~'
-    cat app/*.cpp engine/*.cpp play/*.cpp scores/*.cpp | grep -oP '[^\x00-\x7f]' | sort -u | tr -d '\n'
+    { cat app/*.cpp engine/*.cpp play/*.cpp scores/*.cpp; /usr/bin/python3 tools/catalogue.py characters; } |
+        grep -oP '[^\x00-\x7f]' | sort -u | tr -d '\n'
 } >"$out/font-characters.txt"
 font=/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf
 subset="$site/vantrelle-gothic.woff2"
@@ -102,4 +104,7 @@ done
 # What earlier builds left beside the page, when it lived in this folder.
 rm -f "$out/index.html" "$out/vantrelle.js" "$out/vantrelle.wasm" "$out/vantrelle.data" \
       "$out/gothic.woff2"
+# The language switch and the list of languages it offers.
+cp web/language.js "$site/language.js"
+/usr/bin/python3 tools/catalogue.py page "$site/languages.js"
 echo "build-web: page in $site (serve it with: python3 -m http.server --bind 127.0.0.1 -d $site)"

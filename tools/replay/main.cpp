@@ -1,9 +1,9 @@
-// vantrelle-replay [--seed N] [--max-frames N] --input SCRIPT --trace OUT
+// vantrelle-replay [--seed N] [--max-frames N] [--language LANG] --input SCRIPT --trace OUT
 // vantrelle-replay --daily-seed YYYY-MM-DD
 // Runs the game's own start-up and play-throughs on the recording backend.
-// A recorded game names its seed in its first line; --seed overrides it.
-// --daily-seed prints the seed of that day's battle, so that every build's
-// answer can be compared.
+// A recorded game names its seed (and language) in its first line; --seed
+// (--language) overrides it. --daily-seed prints the seed of that day's
+// battle, so that every build's answer can be compared.
 #include <cerrno>
 #include <cinttypes>
 #include <cstdio>
@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/game.h"
+#include "engine/texts.h"
 #include "platform/backend.h"
 #include "platform/recording/backend.h"
 #include "scores/daily.h"
@@ -42,7 +43,8 @@ void printUsage(std::FILE* to) {
 }
 
 int usage(const char* message) {
-    std::fprintf(stderr, "vantrelle-replay: %s\nusage: vantrelle-replay [--seed N] [--max-frames N] --input SCRIPT --trace OUT\n"
+    std::fprintf(stderr, "vantrelle-replay: %s\nusage: vantrelle-replay [--seed N] [--max-frames N] [--language LANG] "
+                         "--input SCRIPT --trace OUT\n"
                          "       vantrelle-replay --daily-seed YYYY-MM-DD\n",
                  message);
     return 2;
@@ -72,6 +74,8 @@ int main(int argc, char** argv) {
     const char* inputPath = nullptr;
     const char* tracePath = nullptr;
     const char* maxFramesText = nullptr;
+    const char* language = nullptr;
+    // Options come in name-value pairs.
     for (int i = 1; i < argc; i += 2) {
         if (std::strcmp(argv[i], "--help") == 0) {
             printUsage(stdout);
@@ -93,6 +97,8 @@ int main(int argc, char** argv) {
             tracePath = value;
         } else if (std::strcmp(argv[i], "--max-frames") == 0) {
             maxFramesText = value;
+        } else if (std::strcmp(argv[i], "--language") == 0) {
+            language = value;
         } else {
             return usage("unknown argument");
         }
@@ -110,6 +116,10 @@ int main(int argc, char** argv) {
         return usage(("--max-frames takes a whole number from 1 to " +
                       std::to_string(platform::kMaxScriptFrames))
                          .c_str());
+    }
+    if (language != nullptr && findLanguage(language) == nullptr) {
+        const std::string why = std::string("--language takes ") + kLanguageChoices;
+        return usage(why.c_str());
     }
 
     std::vector<platform::ScriptEntry> script;
@@ -140,6 +150,16 @@ int main(int argc, char** argv) {
     if (header.droppedLastLine) {
         std::fprintf(stderr, "vantrelle-replay: %s: %s\n", inputPath, platform::kDroppedLineNote);
     }
+    if (language == nullptr && !header.language.empty()) {
+        language = header.language.c_str();
+        if (findLanguage(language) == nullptr) {
+            std::fprintf(stderr, "vantrelle-replay: %s was played in '%s', a language this "
+                         "program does not have (it has %s)\n", inputPath, language,
+                         kLanguageChoices);
+            return 2;
+        }
+    }
+    if (language != nullptr) setLanguage(language);
 
     std::FILE* trace = std::fopen(tracePath, "wb");
     if (trace == nullptr) return usage("cannot write the trace");

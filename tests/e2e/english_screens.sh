@@ -1,0 +1,69 @@
+#!/bin/bash
+# The game in English in the real window: a recorded English game is watched
+# and its screens are checked on screenshots (english_screens.py: the
+# placement question with yes and no, the build-choice picture, a notice, the
+# end-of-placement question, the result line, the corrupted-data message and
+# the new-score line). The watched game is recorded again; the recording names
+# its language, and the replay tool plays it back in English, frame for frame
+# the game it recorded.
+# Usage: english_screens.sh GAME REPLAY SOURCE_DIR
+set -u
+game=$(realpath -e "$1" 2>/dev/null) || { echo "$(basename "$0" .sh): FAIL: no game binary at $1" >&2; exit 1; }
+replay=$(realpath -e "$2")
+source_dir=$(realpath -e "$3")
+. "$(dirname "$0")/lib.bash"
+need xdotool import
+/usr/bin/python3 -c 'import PIL' 2>/dev/null || fail "python3-pil missing"
+screens="$source_dir/tests/e2e/english_screens.py"
+
+start_xvfb
+mkdir "$e2e_work/run"
+ln -s "$source_dir/Media" "$e2e_work/run/Media"
+/usr/bin/python3 "$screens" recording "$e2e_work/english.rec"
+(cd "$e2e_work/run" && exec "$game" --watch "$e2e_work/english.rec" --record "$e2e_work/again.rec" \
+    >"$e2e_work/stdout" 2>"$e2e_work/stderr") &
+e2e_game_pid=$!
+window=$(timeout 20 xdotool search --sync --name '^Vantrelle$' | head -n 1)
+[ -n "$window" ] || fail "no window"
+
+# Each screen is held for three seconds of frames; the battle before the
+# result takes thirty. A loaded machine runs the frames slower, never faster.
+for screen in placement choice notice end result corrupted table; do
+    seconds=30
+    [ "$screen" = result ] && seconds=120
+    shown=""
+    for ((i = 0; i < seconds * 4; ++i)); do
+        if import -window "$window" "$e2e_work/$screen.png" 2>/dev/null &&
+           /usr/bin/python3 "$screens" check "$screen" "$e2e_work/$screen.png" "$source_dir" \
+               2>"$e2e_work/why"; then
+            shown=yes
+            break
+        fi
+        kill -0 "$e2e_game_pid" 2>/dev/null || break
+        sleep 0.25
+    done
+    [ -n "$shown" ] || fail "the $screen screen in English: $(cat "$e2e_work/why")"
+    echo "$e2e_name: $screen ok"
+done
+
+wait_for_exit "$e2e_game_pid" 60
+e2e_game_pid=""
+[ "$e2e_status" = 0 ] || fail "the watched game ended with status $e2e_status: $(cat "$e2e_work/stderr")"
+[ -s "$e2e_work/stderr" ] && fail "the watched game wrote to stderr: $(head -c 300 "$e2e_work/stderr")"
+
+header=$(head -n 1 "$e2e_work/again.rec")
+[ "$header" = "# vantrelle-recording 1 seed 11 language en" ] ||
+    fail "the recording made in English begins '$header'"
+for name in english again; do
+    mkdir "$e2e_work/replay-$name"
+    ln -s "$source_dir/Media" "$e2e_work/replay-$name/Media"
+    (cd "$e2e_work/replay-$name" && "$replay" --input "$e2e_work/$name.rec" --trace "$e2e_work/$name.trace") ||
+        fail "the replay tool failed on $name.rec"
+done
+cmp -s "$e2e_work/english.trace" "$e2e_work/again.trace" ||
+    fail "the recording made while watching replays to another game: $(diff "$e2e_work/english.trace" "$e2e_work/again.trace" | head -n 4)"
+grep -q '^I Select_en.png ' "$e2e_work/again.trace" && grep -q ' Object built\.$' "$e2e_work/again.trace" ||
+    fail "the recording made in English is not replayed in English"
+grep -q 'Select\.png\|オブジェクト' "$e2e_work/again.trace" && fail "Japanese in the English replay"
+echo "$e2e_name: ok"
+exit 0
