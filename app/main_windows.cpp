@@ -102,6 +102,7 @@ int main() {
     // Both files are named from the folder the game was started in.
     std::string why;
     std::string watchedLanguage;
+    std::string recordPath;
     if (options.watch != nullptr && !loadWatched(options.watch, watchedLanguage, why)) {
         return refuse(std::string(options.watch) + ": " + why);
     }
@@ -112,7 +113,10 @@ int main() {
         if (!platform::checkRecordingTarget(options.record, others, 1, why)) {
             return refuse(std::string("cannot record to ") + options.record + ": " + why);
         }
-        platform::recordSessionTo(options.record, platform::win32RecordingFileCalls());
+        // Named from the folder the game was started in, and opened only
+        // after the game has entered its own.
+        recordPath = platform::fullPath(options.record);
+        platform::recordSessionTo(recordPath.c_str(), platform::win32RecordingFileCalls());
     }
     // As on Linux: a recording is watched in its language unless one is asked for.
     if (options.language != nullptr) {

@@ -82,6 +82,20 @@ bool identify(const char* path, BY_HANDLE_FILE_INFORMATION& info) {
 
 }  // namespace
 
+std::string fullPath(const char* path) {
+    const std::vector<wchar_t> name = wide(path);
+    const DWORD length = GetFullPathNameW(name.data(), 0, nullptr, nullptr);
+    if (length == 0) return path;
+    std::vector<wchar_t> full(length + 1, L'\0');
+    if (GetFullPathNameW(name.data(), length + 1, full.data(), nullptr) == 0) return path;
+    const int bytes = WideCharToMultiByte(CP_UTF8, 0, full.data(), -1, nullptr, 0, nullptr, nullptr);
+    if (bytes <= 0) return path;
+    std::string out(static_cast<std::size_t>(bytes), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, full.data(), -1, out.data(), bytes, nullptr, nullptr);
+    out.resize(static_cast<std::size_t>(bytes - 1));
+    return out;
+}
+
 bool checkRecordingTarget(const char* path, const char* const* others, int otherCount,
                           std::string& error) {
     const DWORD attributes = GetFileAttributesW(wide(path).data());

@@ -13,6 +13,11 @@ namespace platform {
 // empties it.
 RecordingFileCalls win32RecordingFileCalls();
 
+// `path` (UTF-8) as a full path from the current folder, so that the
+// recording lands where it was asked for after the game enters its own
+// folder; `path` itself when Windows cannot say.
+std::string fullPath(const char* path);
+
 // Checked before any window opens: false, with the reason in `error`, when
 // `path` is a folder, or is the same file (volume and file index) as any of
 // `others` (nullptr or empty entries are skipped). Nothing is made.
