@@ -404,37 +404,18 @@ def pair_run(args, index):
         subprocess.run(["rm", "-rf", root])
 
 
-def main():
-    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
-    parser.add_argument("--replay", required=True)
-    parser.add_argument("--runs", type=int, default=100)
-    parser.add_argument("--seed", type=int, default=1)
-    parser.add_argument("--jobs", type=int, default=2)
-    parser.add_argument("--timeout", type=float, default=120)
-    parser.add_argument("--pairs", type=int, default=None,
-                        help="pairs of play-throughs saving into one folder at once "
-                             "(default: a quarter of --runs)")
-    parser.add_argument("--pair-spread", type=float, default=0.3,
-                        help="the second of a pair starts up to this many seconds later")
-    parser.add_argument("--keep", help="copy the script and trace of failing runs here")
-    args = parser.parse_args()
-    args.replay = os.path.abspath(args.replay)
-    args.media = os.path.join(SOURCE_DIR, "Media")
-    copies = reachable_copies(args) if os.geteuid() == 0 else None
+def soak(args):
+    """The single runs, then the concurrent pairs: how many of each failed."""
     started = time.time()
     failed = 0
     counts = {}
-    try:
-        with concurrent.futures.ThreadPoolExecutor(max_workers=args.jobs) as pool:
-            for what, problems in pool.map(lambda i: one_run(args, i), range(args.runs)):
-                kind = what.split("(")[1].split(",")[1].strip()
-                counts[kind] = counts.get(kind, 0) + 1
-                if problems:
-                    failed += 1
-                    print(f"soak: FAIL {what}: " + "; ".join(problems), file=sys.stderr)
-    finally:
-        if copies:
-            shutil.rmtree(copies, ignore_errors=True)
+    with concurrent.futures.ThreadPoolExecutor(max_workers=args.jobs) as pool:
+        for what, problems in pool.map(lambda i: one_run(args, i), range(args.runs)):
+            kind = what.split("(")[1].split(",")[1].strip()
+            counts[kind] = counts.get(kind, 0) + 1
+            if problems:
+                failed += 1
+                print(f"soak: FAIL {what}: " + "; ".join(problems), file=sys.stderr)
     print(f"soak: {args.runs - failed} of {args.runs} runs passed in "
           f"{time.time() - started:.0f} s; starting kinds: "
           + ", ".join(f"{k} {n}" for k, n in sorted(counts.items())))
@@ -454,6 +435,32 @@ def main():
         print(f"soak: {pairs - pairs_failed} of {pairs} concurrent pairs passed in "
               f"{time.time() - started:.0f} s; starting kinds: "
               + ", ".join(f"{k} {n}" for k, n in sorted(counts.items())))
+    return failed, pairs_failed
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("--replay", required=True)
+    parser.add_argument("--runs", type=int, default=100)
+    parser.add_argument("--seed", type=int, default=1)
+    parser.add_argument("--jobs", type=int, default=2)
+    parser.add_argument("--timeout", type=float, default=120)
+    parser.add_argument("--pairs", type=int, default=None,
+                        help="pairs of play-throughs saving into one folder at once "
+                             "(default: a quarter of --runs)")
+    parser.add_argument("--pair-spread", type=float, default=0.3,
+                        help="the second of a pair starts up to this many seconds later")
+    parser.add_argument("--keep", help="copy the script and trace of failing runs here")
+    args = parser.parse_args()
+    args.replay = os.path.abspath(args.replay)
+    args.media = os.path.join(SOURCE_DIR, "Media")
+    copies = reachable_copies(args) if os.geteuid() == 0 else None
+    try:
+        failed, pairs_failed = soak(args)
+    finally:
+        # The pairs use the same copies as the single runs.
+        if copies:
+            shutil.rmtree(copies, ignore_errors=True)
     return 1 if failed or pairs_failed else 0
 
 
