@@ -42,7 +42,9 @@ void commandLine(const std::string& text) {
         check(std::strchr(error, '\n') == nullptr);
         return;
     }
-    check(options.scale >= 1 && options.scale <= kMaxScale);
+    // 0 is "not given": each system then picks its own (1 on Linux, the
+    // display's on Windows).
+    check(options.scale >= 0 && options.scale <= kMaxScale);
     // A file name given is one of the arguments, or the part after '='.
     for (const char* name : {options.record, options.watch}) {
         if (name == nullptr) continue;
