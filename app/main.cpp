@@ -10,6 +10,7 @@
 #include "app/game.h"
 #include "app/game_files.h"
 #include "app/options.h"
+#include "app/watched.h"
 #include "engine/sprites.h"
 #include "engine/texts.h"
 #include "platform/posix/executable.h"
@@ -63,31 +64,6 @@ int finishOutput(const char* what) {
         return 1;
     }
     return 0;
-}
-
-// A recording is outside input: all of it is read and checked before any
-// window opens, and a refusal touches nothing.
-bool loadWatched(const char* path, std::string& language, std::string& error) {
-    std::vector<platform::ScriptEntry> script;
-    platform::ScriptHeader header;
-    if (!platform::loadScriptFile(path, script, header, error)) return false;
-    if (!header.found) {
-        error = std::string("line 1: not a recorded game, expected '# ") +
-                platform::kRecordingFormat + " " + std::to_string(platform::kRecordingVersion) +
-                " seed SEED'";
-        return false;
-    }
-    if (header.droppedLastLine) {
-        std::fprintf(stderr, "vantrelle: %s: %s\n", path, platform::kDroppedLineNote);
-    }
-    if (!header.language.empty() && findLanguage(header.language.c_str()) == nullptr) {
-        error = "line 1: the game was played in '" + header.language +
-                "', a language this program does not have (it has " + kLanguageChoices + ")";
-        return false;
-    }
-    language = header.language;
-    platform::watchSession(std::move(script), header.seed);
-    return true;
 }
 
 // Today's battle is recorded by itself, one file per session, never over an

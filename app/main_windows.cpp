@@ -8,6 +8,7 @@
 
 #include "app/game.h"
 #include "app/options.h"
+#include "app/watched.h"
 #include "engine/texts.h"
 #include "platform/recording/backend.h"
 #include "platform/session.h"
@@ -35,28 +36,6 @@ void say(std::FILE* stream, const char* title, const std::string& text, bool pro
 int refuse(const std::string& why) {
     say(stderr, "Vantrelle: bad command line", "vantrelle: " + why + "\n", true);
     return kBadCommandLine;
-}
-
-// As on Linux: all of a recording is read and checked before any window
-// opens, and a refusal touches nothing.
-bool loadWatched(const char* path, std::string& language, std::string& error) {
-    std::vector<platform::ScriptEntry> script;
-    platform::ScriptHeader header;
-    if (!platform::loadScriptFile(path, script, header, error)) return false;
-    if (!header.found) {
-        error = std::string("line 1: not a recorded game, expected '# ") +
-                platform::kRecordingFormat + " " + std::to_string(platform::kRecordingVersion) +
-                " seed SEED'";
-        return false;
-    }
-    if (!header.language.empty() && findLanguage(header.language.c_str()) == nullptr) {
-        error = "line 1: the game was played in '" + header.language +
-                "', a language this program does not have (it has " + kLanguageChoices + ")";
-        return false;
-    }
-    language = header.language;
-    platform::watchSession(std::move(script), header.seed);
-    return true;
 }
 
 // Installed, the scores go to %APPDATA%\Vantrelle; unzipped, beside the game
