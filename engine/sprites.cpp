@@ -67,6 +67,9 @@ void setMissingPicturesAdvice(const char* advice) { missingAdvice = advice; }
 void loadSprites() {
     missingPictures.clear();
     missingCount = 0;
+    // The one place a picture's name in the code meets its file's name: the
+    // files keep the names installed folders and players' copies already hold
+    // (the ground is "Seed.png", the hit marker "Ballet.png").
     loadSheet("enemy.png", 4, 1, 48, 64, spriteBank.enemyTiles);
     loadSheet("player.png", 8, 2, 48, 64, spriteBank.playerTiles);
     loadSheet("myTower.png", 4, 6, 48, 64, spriteBank.towerTiles);

@@ -8,7 +8,7 @@ cd "$(dirname "$0")/../.."
     { echo "static_checks: no build-san/compile_commands.json; run tools/check/clang_build.sh" >&2; exit 1; }
 
 sources=(app/*.cpp engine/*.cpp play/*.cpp scores/*.cpp platform/*.cpp platform/*/*.cpp tools/replay/*.cpp
-         tools/*.cpp bench/*.cpp fuzz/*.cpp)
+         tools/*.cpp bench/*.cpp fuzz/*.cpp server/*.cpp)
 run-clang-tidy-14 -quiet -j "$(nproc)" -p build-san "${sources[@]/#/$PWD/}" >build-san/clang-tidy.log 2>&1 ||
     { grep -E 'error:|warning:' -A3 build-san/clang-tidy.log >&2; echo "static_checks: clang-tidy found faults" >&2; exit 1; }
 echo "clang-tidy: clean"
