@@ -19,6 +19,7 @@
 
 #include "platform/button_latch.h"
 #include "platform/drawing.h"
+#include "platform/font_slots.h"
 #include "platform/pacing.h"
 #include "platform/win32/wide.h"
 
@@ -33,8 +34,6 @@ constexpr Nanos kMaxSpin = 1000000;
 // The title of the box that tells the player of a problem; not the game's own
 // caption, so that the two windows are told apart.
 constexpr wchar_t kProblemTitle[] = L"Vantrelle: a problem";
-constexpr int kMaxFonts = 16;
-constexpr int kDefaultSlot = kMaxFonts;  // where the default font lives
 // The texts the game draws in Japanese: a face missing any of these would
 // show boxes, so it is refused instead.
 constexpr wchar_t kJapaneseSample[] =
@@ -63,12 +62,9 @@ bool failToStart(const char* why) {
     return false;
 }
 
-struct Sheet {
-    int width = 0;
-    int height = 0;
-    std::vector<std::uint32_t> pixels;  // 0x00RRGGBB
-    std::vector<std::uint8_t> alpha;
-    std::vector<std::uint8_t> isKey;  // 1 where the colour key was when loaded
+struct Font {
+    HFONT handle = nullptr;
+    int baselineShift = 0;  // rows down to SDL_ttf's baseline (baselineShiftOf)
 };
 
 class Win32Backend final : public Backend {
@@ -121,6 +117,7 @@ private:
         noteRelease(latch_, button);
     }
     bool active() const;
+    bool pumpWindowMessages();
     void pace();
     // The CPU must not touch the frame while GDI may still be drawing text on it.
     void finishGdi() {
@@ -129,7 +126,7 @@ private:
     }
     void sleepUntil(Nanos deadline);
     HFONT openFont(int size, int thickness, int& baselineShift);
-    void blit(const Sheet& sheet, const TileRect& source, int x, int y, int width, int height,
+    void blit(const SheetPixels& sheet, const TileRect& source, int x, int y, int width, int height,
               bool transparent);
     void fillRun(int x, int y, int width, std::uint32_t colour);
 
@@ -164,10 +161,8 @@ private:
 
     bool fontLoaded_ = false;
     wchar_t fontPath_[MAX_PATH] = {};
-    HFONT fonts_[kMaxFonts + 1] = {};
-    int baselineShifts_[kMaxFonts + 1] = {};
-    int fontCount_ = 0;
-    std::vector<Sheet> sheets_;
+    FontSlots<Font> fonts_;
+    std::vector<SheetPixels> sheets_;
 };
 
 Win32Backend* windowOwner = nullptr;
@@ -233,8 +228,11 @@ bool Win32Backend::open(const WindowSpec& spec) {
         }
     }
     sheets_.reserve(64);
-    fonts_[kDefaultSlot] = openFont(16, 6, baselineShifts_[kDefaultSlot]);
-    if (fonts_[kDefaultSlot] == nullptr) {
+    Font font;
+    font.handle = openFont(16, 6, font.baselineShift);
+    if (font.handle != nullptr) {
+        setDefaultFont(fonts_, font);
+    } else {
         tellPlayer("the font fonts\\ipag.ttf beside vantrelle.exe is missing or cannot draw "
                    "Japanese; the game's texts will not show");
     }
@@ -370,11 +368,10 @@ void Win32Backend::showFrame(HDC dc) {
 }
 
 void Win32Backend::close() {
-    for (HFONT& font : fonts_) {
-        if (font != nullptr) DeleteObject(font);
-        font = nullptr;
+    for (const Font& font : fonts_.fonts) {
+        if (font.handle != nullptr) DeleteObject(font.handle);
     }
-    fontCount_ = 0;
+    forgetFonts(fonts_);
     if (fontLoaded_) RemoveFontResourceExW(fontPath_, FR_PRIVATE, nullptr);
     fontLoaded_ = false;
     sheets_.clear();
@@ -463,30 +460,30 @@ bool Win32Backend::active() const {
     return window_ != nullptr && GetForegroundWindow() == window_ && IsIconic(window_) == 0;
 }
 
+bool Win32Backend::pumpWindowMessages() {
+    MSG message;
+    while (!quit_ && PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE) != 0) {
+        if (message.message == WM_QUIT) {
+            enterQuitState();
+            break;
+        }
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
+    }
+    return !quit_;
+}
+
 int Win32Backend::processMessages() {
     if (quit_ || window_ == nullptr) return -1;
     // Over the game's first picture rather than an empty window.
     if (!problems_.empty() && framesShown_ >= 2) showPendingProblems();
-    // While inactive the game stands still here, waking about 40 times a
-    // second to keep the window answering.
-    for (int pass = 0;; ++pass) {
-        MSG message;
-        while (!quit_ && PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE) != 0) {
-            if (message.message == WM_QUIT) {
-                enterQuitState();
-                break;
-            }
-            TranslateMessage(&message);
-            DispatchMessageW(&message);
-        }
-        if (quit_) return -1;
-        if (active()) {
-            // The frozen time must not count as a late frame.
-            if (pass > 0) resumePacing(pacer_);
-            return 0;
-        }
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, 25, QS_ALLINPUT);
-    }
+    // A message ends the sleep early, to be handled at once.
+    return pumpMessages(
+        pacer_, [this] { return pumpWindowMessages(); }, [this] { return active(); },
+        [](int milliseconds) {
+            MsgWaitForMultipleObjects(0, nullptr, FALSE, static_cast<DWORD>(milliseconds),
+                                      QS_ALLINPUT);
+        });
 }
 
 int Win32Backend::present() {
@@ -594,22 +591,8 @@ void Win32Backend::mousePosition(int& x, int& y) {
 
 void Win32Backend::addSheet(const Image& image, Colour key) {
     // Sheets keep their numbers even when their pixels cannot be kept.
-    Sheet sheet;
-    const std::size_t count =
-        static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height);
-    if (count > 0 && image.rgba.size() >= count * 4) {
-        sheet.width = image.width;
-        sheet.height = image.height;
-        sheet.pixels.resize(count);
-        sheet.alpha.resize(count);
-        sheet.isKey.resize(count);
-        for (std::size_t i = 0; i < count; ++i) {
-            const std::uint8_t* p = &image.rgba[i * 4];
-            sheet.pixels[i] = (std::uint32_t{p[0]} << 16) | (std::uint32_t{p[1]} << 8) | p[2];
-            sheet.alpha[i] = p[3];
-            sheet.isKey[i] = sheet.pixels[i] == (key & 0x00FFFFFFU);
-        }
-    }
+    SheetPixels sheet;
+    splitByColourKey(image, key, PixelLayout::argb, sheet);
     sheets_.push_back(std::move(sheet));
 }
 
@@ -628,7 +611,7 @@ std::uint32_t blend(std::uint32_t source, std::uint32_t target, std::uint32_t al
 
 // Nearest-neighbour stretch of `source` onto the width x height box at
 // (x, y), clipped to the frame.
-void Win32Backend::blit(const Sheet& sheet, const TileRect& source, int x, int y, int width,
+void Win32Backend::blit(const SheetPixels& sheet, const TileRect& source, int x, int y, int width,
                         int height, bool transparent) {
     if (frame_ == nullptr || width <= 0 || height <= 0 || source.width <= 0 ||
         source.height <= 0) {
@@ -647,20 +630,24 @@ void Win32Backend::blit(const Sheet& sheet, const TileRect& source, int x, int y
             const long long sx = column * source.width / width;
             const std::size_t i = sourceRow + static_cast<std::size_t>(source.x + sx);
             if (!transparent) {
-                target[column] = sheet.pixels[i];
+                target[column] = sheet.opaque[i] & 0x00FFFFFFU;
                 continue;
             }
-            if (sheet.isKey[i] != 0) continue;
-            const std::uint32_t alpha = sheet.alpha[i];
-            target[column] = alpha == 255 ? sheet.pixels[i] : blend(sheet.pixels[i], target[column], alpha);
+            // The key's pixels are clear, as is any of alpha 0: both leave
+            // the frame as it was.
+            const std::uint32_t pixel = sheet.keyed[i];
+            const std::uint32_t alpha = pixel >> 24;
+            if (alpha == 0) continue;
+            target[column] = alpha == 255 ? pixel & 0x00FFFFFFU
+                                          : blend(pixel & 0x00FFFFFFU, target[column], alpha);
         }
     }
 }
 
 void Win32Backend::drawImage(const ImageRef& image, int x, int y, bool transparent) {
     if (image.sheet < 0 || static_cast<std::size_t>(image.sheet) >= sheets_.size()) return;
-    const Sheet& sheet = sheets_[static_cast<std::size_t>(image.sheet)];
-    if (sheet.pixels.empty()) return;
+    const SheetPixels& sheet = sheets_[static_cast<std::size_t>(image.sheet)];
+    if (sheet.opaque.empty()) return;
     blit(sheet, image.rect, x, y, image.rect.width, image.rect.height, transparent);
 }
 
@@ -670,9 +657,9 @@ void Win32Backend::drawImageCentred(const ImageRef& image, int x, int y, double 
         !(scale > 0.0)) {
         return;
     }
-    const Sheet& sheet = sheets_[static_cast<std::size_t>(image.sheet)];
+    const SheetPixels& sheet = sheets_[static_cast<std::size_t>(image.sheet)];
     Box box;
-    if (sheet.pixels.empty() || !centredBox(image.rect, x, y, scale, width_, height_, box)) return;
+    if (sheet.opaque.empty() || !centredBox(image.rect, x, y, scale, width_, height_, box)) return;
     blit(sheet, image.rect, box.x, box.y, box.width, box.height, transparent);
 }
 
@@ -754,22 +741,20 @@ HFONT Win32Backend::openFont(int size, int thickness, int& baselineShift) {
 }
 
 Handle Win32Backend::createFont(const char* face, int size, int thickness) {
-    if (frameDc_ == nullptr || face == nullptr || size <= 0 || fontCount_ >= kMaxFonts) {
+    if (frameDc_ == nullptr || face == nullptr || size <= 0 || fontSlotsFull(fonts_)) {
         return kNoHandle;
     }
-    HFONT font = openFont(size, thickness, baselineShifts_[fontCount_]);
-    if (font == nullptr) return kNoHandle;
-    fonts_[fontCount_] = font;
-    return fontCount_++;
+    Font font;
+    font.handle = openFont(size, thickness, font.baselineShift);
+    if (font.handle == nullptr) return kNoHandle;
+    return addFont(fonts_, font);
 }
 
-bool Win32Backend::isFont(Handle font) const {
-    if (font == kDefaultFont) return fonts_[kDefaultSlot] != nullptr;
-    return font >= 0 && font < fontCount_ && fonts_[font] != nullptr;
-}
+bool Win32Backend::isFont(Handle font) const { return fontSlot(fonts_, font) >= 0; }
 
 void Win32Backend::drawText(int x, int y, const char* text, Colour colour, Handle font) {
-    if (frameDc_ == nullptr || text == nullptr || !isFont(font)) return;
+    const Font* chosen = fontOf(fonts_, font);
+    if (frameDc_ == nullptr || text == nullptr || chosen == nullptr) return;
     // The game's texts are short; a longer one is cut.
     wchar_t wide[1024];
     int length = MultiByteToWideChar(CP_UTF8, 0, text, -1, wide, 1024);
@@ -777,10 +762,9 @@ void Win32Backend::drawText(int x, int y, const char* text, Colour colour, Handl
         wide[1023] = L'\0';
         length = static_cast<int>(std::wcslen(wide)) + 1;
     }
-    const int slot = font == kDefaultFont ? kDefaultSlot : font;
-    HGDIOBJ previous = SelectObject(frameDc_, fonts_[slot]);
+    HGDIOBJ previous = SelectObject(frameDc_, chosen->handle);
     SetTextColor(frameDc_, RGB((colour >> 16) & 0xFF, (colour >> 8) & 0xFF, colour & 0xFF));
-    TextOutW(frameDc_, x, y + baselineShifts_[slot], wide, length - 1);
+    TextOutW(frameDc_, x, y + chosen->baselineShift, wide, length - 1);
     SelectObject(frameDc_, previous);
     gdiPending_ = true;
 }
