@@ -1,5 +1,6 @@
-// The C++ half of the browser backend; the page half is page.js, which these
-// calls reach through the `VantrelleWeb` object it defines.
+// The C++ half of the browser backend; the page half is page.js and the
+// scripts joined after it, which these calls reach through the `VantrelleWeb`
+// object they make.
 #include "platform/web/backend.h"
 
 #include <emscripten.h>
