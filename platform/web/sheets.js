@@ -3,22 +3,18 @@
 Object.assign(VantrelleWeb, {
   sheets: [],
 
-  // Two bitmaps per sheet, every pixel drawn and the key colour cleared,
-  // made without colour conversion or premultiplying so that the stored
-  // values reach the canvas unchanged. They are made while the game goes on
-  // loading; the first frame waits for them.
-  addSheet(rgba, width, height, keyRed, keyGreen, keyBlue) {
+  // Two bitmaps per sheet, every pixel drawn and the key colour cleared, from
+  // the pixels the game split for every backend alike; made without colour
+  // conversion or premultiplying so that the stored values reach the canvas
+  // unchanged. They are made while the game goes on loading; the first frame
+  // waits for them.
+  addSheet(opaqueRgba, keyedRgba, width, height) {
     const index = this.sheets.length;
     this.sheets.push(null);
     if (width <= 0 || height <= 0) return;
-    const opaque = new Uint8ClampedArray(rgba);
-    const keyed = new Uint8ClampedArray(rgba);
-    for (let i = 0; i < opaque.length; i += 4) {
-      opaque[i + 3] = 255;
-      if (keyed[i] === keyRed && keyed[i + 1] === keyGreen && keyed[i + 2] === keyBlue) {
-        keyed[i] = keyed[i + 1] = keyed[i + 2] = keyed[i + 3] = 0;
-      }
-    }
+    // Copies: the views lie in the game's memory, which moves as it grows.
+    const opaque = new Uint8ClampedArray(opaqueRgba);
+    const keyed = new Uint8ClampedArray(keyedRgba);
     const options = {premultiplyAlpha: 'none', colorSpaceConversion: 'none'};
     this.pending.push(Promise.all([
       createImageBitmap(new ImageData(opaque, width, height), options),
