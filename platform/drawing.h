@@ -1,12 +1,35 @@
 // What every drawing backend works out alike, so that their pixels agree:
-// where a centred, scaled picture lands and which pixels a filled circle
-// covers. All of it in 64 bits: a scripted position far off the surface
+// which pixels of a sheet the colour key hides, where a centred, scaled
+// picture lands and which pixels a filled circle covers. All of it in 64 bits: a scripted position far off the surface
 // must neither overflow the sums that place a draw nor reach the system.
 #pragma once
 
+#include <cstdint>
+#include <vector>
+
 #include "platform/image.h"
+#include "platform/platform.h"
 
 namespace platform {
+
+// How a backend's pixels lie in a 32-bit word: argb is the value
+// 0xAARRGGBB; rgba is the bytes red, green, blue, alpha in memory order,
+// whatever the machine's byte order (what a browser's image data holds).
+enum class PixelLayout { argb, rgba };
+
+// A sheet as a backend uploads it: `opaque` draws every pixel at full alpha;
+// `keyed` is the sheet with each pixel of exactly the key's colour made clear
+// (all four channels 0) and every other pixel as stored, alpha included.
+struct SheetPixels {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint32_t> opaque;
+    std::vector<std::uint32_t> keyed;
+};
+
+// False, with `out` emptied, when the image has no pixels or fewer bytes than
+// its size needs; a sheet that fails keeps its number with nothing to draw.
+bool splitByColourKey(const Image& image, Colour key, PixelLayout layout, SheetPixels& out);
 
 // A box on the drawing surface, in its pixels.
 struct Box {

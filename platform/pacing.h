@@ -47,6 +47,27 @@ AfterPresent afterPresent(Pacer& pacer, Nanos now);
 // must not count as a late frame.
 void resumePacing(Pacer& pacer);
 
+// While the window is inactive or minimised the game stands still in the
+// message pump: each pass handles the pending messages, and the passes sleep
+// 1 ms and 24 ms in turn, two every 25 ms, to keep the window answering.
+inline int inactiveSleepMillis(int pass) { return pass % 2 == 0 ? 1 : 24; }
+
+// The message pump of a window backend: `pump()` handles the pending
+// messages, false once the quit state began; `active()` says whether the
+// window has the focus and is shown; `sleep(ms)` may return early when a
+// message arrives. -1 in the quit state, else 0 with the window active.
+template <typename Pump, typename Active, typename Sleep>
+int pumpMessages(Pacer& pacer, Pump pump, Active active, Sleep sleep) {
+    for (int pass = 0;; ++pass) {
+        if (!pump()) return -1;
+        if (active()) {
+            if (pass > 0) resumePacing(pacer);
+            return 0;
+        }
+        sleep(inactiveSleepMillis(pass));
+    }
+}
+
 // A timer that wakes late (one that counts whole milliseconds, say) is asked
 // to wake early by what its recent wakes needed, and the rest is spun away:
 // the latest of the last kWakes wakes and a quarter millisecond, kept between

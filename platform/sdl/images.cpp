@@ -1,7 +1,5 @@
 // The SDL2 backend's pictures: each sheet as two textures, one with the colour
-// key cleared and one opaque, and the filled circle.
-#include <cmath>
-
+// key cleared and one opaque (drawing.h splits them), and the filled circle.
 #include "platform/drawing.h"
 #include "platform/sdl/internal.h"
 
@@ -32,23 +30,11 @@ bool outputSize(SDL_Renderer* renderer, int& width, int& height) {
 void SdlBackend::addSheet(const Image& image, Colour key) {
     // Sheets keep their numbers even when their textures cannot be made.
     Sheet sheet;
-    const Rgb k = rgbOf(key);
-    const std::size_t count =
-        static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height);
-    if (renderer_ != nullptr && count > 0 && image.rgba.size() >= count * 4) {
-        std::vector<std::uint32_t> opaque(count);
-        std::vector<std::uint32_t> keyed(count);
-        for (std::size_t i = 0; i < count; ++i) {
-            const std::uint8_t* p = &image.rgba[i * 4];
-            const std::uint32_t argb = (std::uint32_t{p[3]} << 24) | (std::uint32_t{p[0]} << 16) |
-                                       (std::uint32_t{p[1]} << 8) | p[2];
-            opaque[i] = argb | 0xFF000000U;
-            const bool isKey = p[0] == k.red && p[1] == k.green && p[2] == k.blue;
-            keyed[i] = isKey ? 0U : argb;
-        }
-        sheet.opaque = makeTexture(renderer_, opaque, image.width, image.height,
+    SheetPixels pixels;
+    if (renderer_ != nullptr && splitByColourKey(image, key, PixelLayout::argb, pixels)) {
+        sheet.opaque = makeTexture(renderer_, pixels.opaque, pixels.width, pixels.height,
                                    SDL_BLENDMODE_NONE);
-        sheet.keyed = makeTexture(renderer_, keyed, image.width, image.height,
+        sheet.keyed = makeTexture(renderer_, pixels.keyed, pixels.width, pixels.height,
                                   SDL_BLENDMODE_BLEND);
     }
     sheets_.push_back(sheet);

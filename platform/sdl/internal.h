@@ -10,13 +10,12 @@
 
 #include "platform/backend.h"
 #include "platform/button_latch.h"
+#include "platform/font_slots.h"
 #include "platform/pacing.h"
 #include "platform/sdl/backend.h"
 
 namespace platform {
 
-inline constexpr int kMaxFonts = 16;
-inline constexpr int kDefaultSlot = kMaxFonts;  // where the default font lives
 inline constexpr int kGlyphSlots = 2048;        // a power of two
 inline constexpr int kMaxGlyphs = kGlyphSlots * 3 / 4;
 
@@ -69,6 +68,7 @@ private:
     void closeWindow();
     void enterQuitState();
     bool active() const;
+    bool pumpEvents();
     void pace();
     void watchButtons();
     void stopWatchingButtons();
@@ -97,8 +97,7 @@ private:
     int offsetX_ = 0, offsetY_ = 0;
 
     std::vector<Sheet> sheets_;
-    TTF_Font* fonts_[kMaxFonts + 1] = {};
-    int fontCount_ = 0;
+    FontSlots<TTF_Font*> fonts_;
     Glyph glyphs_[kGlyphSlots];
     int glyphCount_ = 0;
 };

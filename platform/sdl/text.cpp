@@ -34,20 +34,16 @@ TTF_Font* SdlBackend::openFont(const char* face, int size, int thickness) {
 }
 
 Handle SdlBackend::createFont(const char* face, int size, int thickness) {
-    if (!ttfUp_ || face == nullptr || size <= 0 || fontCount_ >= kMaxFonts) return kNoHandle;
+    if (!ttfUp_ || face == nullptr || size <= 0 || fontSlotsFull(fonts_)) return kNoHandle;
     TTF_Font* font = openFont(face, size, thickness);
     if (font == nullptr) return kNoHandle;
-    fonts_[fontCount_] = font;
-    return fontCount_++;
+    return addFont(fonts_, font);
 }
 
-bool SdlBackend::isFont(Handle font) const {
-    if (font == kDefaultFont) return fonts_[kDefaultSlot] != nullptr;
-    return font >= 0 && font < fontCount_ && fonts_[font] != nullptr;
-}
+bool SdlBackend::isFont(Handle font) const { return fontSlot(fonts_, font) >= 0; }
 
 bool SdlBackend::renderGlyph(int slot, std::uint32_t code, Glyph& out) {
-    TTF_Font* font = fonts_[slot];
+    TTF_Font* font = fonts_.fonts[slot];
     int minX = 0, maxX = 0, minY = 0, maxY = 0, advance = 0;
     if (TTF_GlyphMetrics32(font, code, &minX, &maxX, &minY, &maxY, &advance) != 0) return false;
     out = Glyph{};
@@ -88,8 +84,8 @@ void SdlBackend::drawGlyph(const Glyph& g, int pen, int y, Rgb colour) {
 }
 
 void SdlBackend::drawText(int x, int y, const char* text, Colour colour, Handle font) {
-    if (renderer_ == nullptr || text == nullptr || !isFont(font)) return;
-    const int slot = font == kDefaultFont ? kDefaultSlot : font;
+    const int slot = fontSlot(fonts_, font);
+    if (renderer_ == nullptr || text == nullptr || slot < 0) return;
     const Rgb c = rgbOf(colour);
     int pen = x;
     while (*text != '\0') {

@@ -155,7 +155,7 @@ bool SdlBackend::open(const WindowSpec& window) {
     SDL_RaiseWindow(window_);
     watchButtons();
     sheets_.reserve(64);
-    fonts_[kDefaultSlot] = openFont("ＭＳ ゴシック", 16, 6);
+    if (TTF_Font* font = openFont("ＭＳ ゴシック", 16, 6)) setDefaultFont(fonts_, font);
     return true;
 }
 
@@ -234,11 +234,10 @@ void SdlBackend::closeWindow() {
 void SdlBackend::close() {
     closeWindow();
     sheets_.clear();
-    for (TTF_Font*& font : fonts_) {
+    for (TTF_Font* font : fonts_.fonts) {
         if (font != nullptr) TTF_CloseFont(font);
-        font = nullptr;
     }
-    fontCount_ = 0;
+    forgetFonts(fonts_);
     if (ttfUp_) TTF_Quit();
     ttfUp_ = false;
     if (sdlUp_) SDL_Quit();
@@ -283,25 +282,22 @@ bool SdlBackend::active() const {
            (flags & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) == 0;
 }
 
+bool SdlBackend::pumpEvents() {
+    SDL_Event event;
+    while (!quit_ && SDL_PollEvent(&event) != 0) {
+        if (event.type == SDL_QUIT || (event.type == SDL_WINDOWEVENT &&
+                                       event.window.event == SDL_WINDOWEVENT_CLOSE)) {
+            enterQuitState();
+        }
+    }
+    return !quit_;
+}
+
 int SdlBackend::processMessages() {
     if (quit_ || window_ == nullptr) return -1;
-    SDL_Event event;
-    // While inactive the game stands still here, waking about 40 times a
-    // second to keep the window answering.
-    for (int pass = 0;; ++pass) {
-        while (!quit_ && SDL_PollEvent(&event) != 0) {
-            if (event.type == SDL_QUIT || (event.type == SDL_WINDOWEVENT &&
-                                           event.window.event == SDL_WINDOWEVENT_CLOSE)) {
-                enterQuitState();
-            }
-        }
-        if (quit_) return -1;
-        if (active()) {
-            if (pass > 0) resumePacing(pacer_);
-            return 0;
-        }
-        SDL_Delay(pass % 2 == 0 ? 1 : 24);
-    }
+    return pumpMessages(
+        pacer_, [this] { return pumpEvents(); }, [this] { return active(); },
+        [](int milliseconds) { SDL_Delay(static_cast<Uint32>(milliseconds)); });
 }
 
 bool SdlBackend::readPixel(int x, int y, Colour& out) {

@@ -1,5 +1,6 @@
-// The C++ half of the browser backend; the page half is page.js, which these
-// calls reach through the `VantrelleWeb` object it defines.
+// The C++ half of the browser backend; the page half is page.js and the
+// scripts joined after it, which these calls reach through the `VantrelleWeb`
+// object they make.
 #include "platform/web/backend.h"
 
 #include <emscripten.h>
@@ -11,6 +12,7 @@
 
 #include "platform/button_latch.h"
 #include "platform/drawing.h"
+#include "platform/font_slots.h"
 
 // clang-format off
 EM_JS(int, webStart, (int width, int height), {
@@ -36,10 +38,13 @@ EM_JS(int, webMouseX, (), {
 EM_JS(int, webMouseY, (), {
     return VantrelleWeb.mouse.y;
 });
-EM_JS(void, webAddSheet, (const std::uint8_t* rgba, int width, int height, int keyRed,
-                          int keyGreen, int keyBlue), {
-    VantrelleWeb.addSheet(HEAPU8.subarray(rgba, rgba + width * height * 4), width, height,
-                                keyRed, keyGreen, keyBlue);
+// Both pixel arrays in the canvas's byte order, or none for a sheet that has
+// no pixels: it keeps its number all the same.
+EM_JS(void, webAddSheet, (const std::uint32_t* opaque, const std::uint32_t* keyed, int width,
+                          int height), {
+    const bytes = width * height * 4;
+    VantrelleWeb.addSheet(HEAPU8.subarray(opaque, opaque + bytes),
+                          HEAPU8.subarray(keyed, keyed + bytes), width, height);
 });
 EM_JS(void, webDrawImage, (int sheet, int transparent, int sx, int sy, int sw, int sh, int dx,
                            int dy, int dw, int dh), {
@@ -59,7 +64,6 @@ EM_JS(int, webReadPixel, (int x, int y), {
 namespace platform {
 namespace {
 
-constexpr int kMaxFonts = 16;
 // What the platform's default font is on the original system: 16 pixels, bold.
 constexpr int kDefaultFontSize = 16;
 constexpr int kBoldThickness = 6;
@@ -78,13 +82,14 @@ public:
         if (webStart(window.width, window.height) != 0) return false;
         width_ = window.width;
         height_ = window.height;
+        setDefaultFont(fonts_, Font{kDefaultFontSize, true});
         up_ = true;
         return true;
     }
     void close() override {
         up_ = false;
         sheets_ = 0;
-        fontCount_ = 0;
+        forgetFonts(fonts_);
     }
 
     // A page is never closed from inside: the tab simply goes away.
@@ -109,13 +114,11 @@ public:
 
     void addSheet(const Image& image, Colour key) override {
         // Sheets are numbered in load order, made or not, as on every backend.
-        const std::size_t bytes = static_cast<std::size_t>(image.width) *
-                                  static_cast<std::size_t>(image.height) * 4U;
-        if (image.width > 0 && image.height > 0 && image.rgba.size() >= bytes) {
-            const Rgb k = rgbOf(key);
-            webAddSheet(image.rgba.data(), image.width, image.height, k.red, k.green, k.blue);
+        SheetPixels pixels;
+        if (splitByColourKey(image, key, PixelLayout::rgba, pixels)) {
+            webAddSheet(pixels.opaque.data(), pixels.keyed.data(), pixels.width, pixels.height);
         } else {
-            webAddSheet(nullptr, 0, 0, 0, 0, 0);
+            webAddSheet(nullptr, nullptr, 0, 0);
         }
         ++sheets_;
     }
@@ -142,18 +145,14 @@ public:
     void fillCircle(int x, int y, int radius, Colour colour) override;
 
     Handle createFont(const char*, int size, int thickness) override {
-        if (!up_ || size <= 0 || fontCount_ >= kMaxFonts) return kNoHandle;
-        fonts_[fontCount_] = Font{size, thickness >= kBoldThickness};
-        return fontCount_++;
+        if (!up_ || size <= 0) return kNoHandle;
+        return addFont(fonts_, Font{size, thickness >= kBoldThickness});
     }
-    bool isFont(Handle font) const override {
-        if (!up_) return false;
-        return font == kDefaultFont || (font >= 0 && font < fontCount_);
-    }
+    bool isFont(Handle font) const override { return fontSlot(fonts_, font) >= 0; }
     void drawText(int x, int y, const char* text, Colour colour, Handle font) override {
-        if (!isFont(font)) return;
-        const Font f = font == kDefaultFont ? Font{kDefaultFontSize, true} : fonts_[font];
-        webDrawText(x, y, text, static_cast<int>(colour), f.size, f.bold);
+        const Font* f = fontOf(fonts_, font);
+        if (f == nullptr) return;
+        webDrawText(x, y, text, static_cast<int>(colour), f->size, f->bold);
     }
 
     bool readPixel(int x, int y, Colour& out) override {
@@ -173,8 +172,7 @@ private:
     int width_ = 0;
     int height_ = 0;
     int sheets_ = 0;
-    Font fonts_[kMaxFonts];
-    int fontCount_ = 0;
+    FontSlots<Font> fonts_;
 };
 
 // The same pixels as the window backend's circle: per row, the pixels within

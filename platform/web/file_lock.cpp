@@ -2,7 +2,7 @@
 // hold score.dat in memory, loaded from IndexedDB when they start: a lock of
 // the browser's (Web Locks, shared by every tab of the site) is taken, the
 // file loaded afresh from IndexedDB under it, and let go only once the
-// replaced file is back in IndexedDB. page.js does the work.
+// replaced file is back in IndexedDB. storage.js does the work.
 #include <emscripten.h>
 
 #include "platform/file_store.h"

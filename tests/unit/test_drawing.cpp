@@ -1,16 +1,129 @@
-// Where a centred picture lands and which pixels a circle covers: worked out
-// once for every backend, so these hold for all of them.
+// Which pixels the colour key hides, where a centred picture lands, which
+// pixels a circle covers and which font a handle names: worked out once for
+// every backend, so these hold for all of them.
 #include <gtest/gtest.h>
 
 #include <climits>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <vector>
 
 #include "platform/drawing.h"
+#include "platform/font_slots.h"
 
 namespace {
 
 using platform::Box;
+using platform::PixelLayout;
+using platform::SheetPixels;
 using platform::TileRect;
+
+constexpr platform::Colour kKey = 0x00FA00;
+
+// One row: the key; the key at half alpha (still the key: only the colour
+// counts); a neighbour of the key; a half-clear ordinary pixel; one wholly
+// clear that is not the key.
+platform::Image keyProbe() {
+    platform::Image image;
+    image.width = 5;
+    image.height = 1;
+    image.rgba = {0, 250, 0, 255, 0, 250, 0, 128, 0, 251, 0, 255, 10, 20, 30, 100, 7, 8, 9, 0};
+    return image;
+}
+
+TEST(Drawing, TheColourKeyClearsExactlyItsColourInTheKeyedPixels) {
+    SheetPixels pixels;
+    ASSERT_TRUE(platform::splitByColourKey(keyProbe(), kKey, PixelLayout::argb, pixels));
+    EXPECT_EQ(pixels.width, 5);
+    EXPECT_EQ(pixels.height, 1);
+    const std::vector<std::uint32_t> opaque = {0xFF00FA00, 0xFF00FA00, 0xFF00FB00, 0xFF0A141E,
+                                               0xFF070809};
+    const std::vector<std::uint32_t> keyed = {0, 0, 0xFF00FB00, 0x640A141E, 0x00070809};
+    EXPECT_EQ(pixels.opaque, opaque) << "every pixel at full alpha, the key's too";
+    EXPECT_EQ(pixels.keyed, keyed) << "the key clear, the rest with its own alpha";
+}
+
+// The browser's image data is bytes in the order red, green, blue, alpha.
+TEST(Drawing, TheRgbaLayoutIsBytesInCanvasOrder) {
+    SheetPixels pixels;
+    ASSERT_TRUE(platform::splitByColourKey(keyProbe(), kKey, PixelLayout::rgba, pixels));
+    std::vector<std::uint8_t> opaque(pixels.opaque.size() * 4);
+    std::vector<std::uint8_t> keyed(pixels.keyed.size() * 4);
+    std::memcpy(opaque.data(), pixels.opaque.data(), opaque.size());
+    std::memcpy(keyed.data(), pixels.keyed.data(), keyed.size());
+    const std::vector<std::uint8_t> expectedOpaque = {0, 250, 0, 255, 0, 250, 0, 255,
+                                                      0, 251, 0, 255, 10, 20, 30, 255,
+                                                      7, 8, 9, 255};
+    const std::vector<std::uint8_t> expectedKeyed = {0, 0, 0, 0, 0, 0, 0, 0, 0, 251, 0, 255,
+                                                     10, 20, 30, 100, 7, 8, 9, 0};
+    EXPECT_EQ(opaque, expectedOpaque);
+    EXPECT_EQ(keyed, expectedKeyed);
+}
+
+TEST(Drawing, ASheetWithoutAllItsPixelsSplitsIntoNothing) {
+    struct Case {
+        const char* what;
+        int width, height;
+        std::size_t bytes;
+    };
+    const Case cases[] = {
+        {"one byte short", 3, 2, 3 * 2 * 4 - 1},
+        {"no pixels", 0, 0, 0},
+        {"no width", 0, 4, 16},
+        {"a negative height", 2, -2, 16},
+        {"a size whose byte count wraps 32 bits", 65536, 16384, 64},
+    };
+    for (const Case& c : cases) {
+        platform::Image image;
+        image.width = c.width;
+        image.height = c.height;
+        image.rgba.assign(c.bytes, 9);
+        SheetPixels pixels;
+        pixels.width = 7;
+        pixels.opaque.assign(3, 1);
+        EXPECT_FALSE(platform::splitByColourKey(image, kKey, PixelLayout::argb, pixels)) << c.what;
+        EXPECT_EQ(pixels.width, 0) << c.what;
+        EXPECT_TRUE(pixels.opaque.empty() && pixels.keyed.empty()) << c.what;
+    }
+}
+
+// Handles count 0, 1, ... in the order fonts are made; the default font
+// lives in a slot of its own that no counted handle reaches.
+TEST(Drawing, FontHandlesNameTheFontsMadeUnderThem) {
+    platform::FontSlots<int> slots;
+    EXPECT_EQ(platform::fontSlot(slots, platform::kDefaultFont), -1) << "no default yet";
+    EXPECT_EQ(platform::fontSlot(slots, 0), -1) << "no font made yet";
+    for (int i = 0; i < platform::kMaxFonts; ++i) {
+        ASSERT_EQ(platform::addFont(slots, 100 + i), i);
+    }
+    EXPECT_TRUE(platform::fontSlotsFull(slots));
+    EXPECT_EQ(platform::addFont(slots, 999), platform::kNoHandle) << "one past the last slot";
+
+    platform::setDefaultFont(slots, 42);
+    struct Case {
+        platform::Handle handle;
+        int font;  // -1: names none
+    };
+    const Case cases[] = {
+        {0, 100},
+        {platform::kMaxFonts - 1, 100 + platform::kMaxFonts - 1},
+        {platform::kDefaultFont, 42},
+        {platform::kDefaultSlot, -1},  // the default's slot, asked for by number
+        {platform::kNoHandle, -1},
+        {-3, -1},
+        {INT_MAX, -1},
+    };
+    for (const Case& c : cases) {
+        const int* font = platform::fontOf(slots, c.handle);
+        EXPECT_EQ(font != nullptr ? *font : -1, c.font) << "handle " << c.handle;
+    }
+
+    platform::forgetFonts(slots);
+    EXPECT_EQ(platform::fontOf(slots, 0), nullptr);
+    EXPECT_EQ(platform::fontOf(slots, platform::kDefaultFont), nullptr);
+    EXPECT_EQ(platform::addFont(slots, 5), 0) << "handles count from 0 again";
+}
 
 constexpr int kW = 800;
 constexpr int kH = 600;

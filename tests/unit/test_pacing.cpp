@@ -104,6 +104,43 @@ TEST(Pacing, AStillStandDoesNotCountAsALateFrame) {
     EXPECT_EQ(platform::beforePresent(pacer, now + 3 * kMs), now + kPeriod60);
 }
 
+// The message pump of a window that is inactive for some passes: what each
+// pass finds, and what the pump must have slept and answered.
+TEST(Pacing, ThePumpStandsStillWhileInactiveAndResumesPacing) {
+    struct Pass {
+        bool open;    // the pump found no request to quit
+        bool active;  // the window had the focus and was shown
+    };
+    struct Case {
+        const char* what;
+        std::vector<Pass> passes;
+        int result;
+        std::vector<int> sleeps;
+        bool resumed;  // the frozen time was not counted as a late frame
+    };
+    const Case cases[] = {
+        {"active at once", {{true, true}}, 0, {}, false},
+        {"inactive for three passes", {{true, false}, {true, false}, {true, false}, {true, true}},
+         0, {1, 24, 1}, true},
+        {"closed while inactive", {{true, false}, {true, false}, {false, false}}, -1, {1, 24},
+         false},
+        {"closed at once", {{false, true}}, -1, {}, false},
+    };
+    for (const Case& c : cases) {
+        platform::Pacer pacer;
+        pacer.deadline = 5 * kMs;
+        std::size_t pass = 0;
+        std::vector<int> sleeps;
+        const int result = platform::pumpMessages(
+            pacer, [&] { return c.passes.at(pass).open; },
+            [&] { return c.passes.at(pass++).active; },
+            [&](int milliseconds) { sleeps.push_back(milliseconds); });
+        EXPECT_EQ(result, c.result) << c.what;
+        EXPECT_EQ(sleeps, c.sleeps) << c.what;
+        EXPECT_EQ(pacer.deadline == 0, c.resumed) << c.what;
+    }
+}
+
 TEST(Pacing, TheWakeMarginFollowsHowLateTheTimerWakes) {
     platform::WakeMargin margin;
     EXPECT_EQ(platform::wakeMargin(margin), platform::kMinWakeMargin);  // a punctual timer

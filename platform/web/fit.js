@@ -1,0 +1,113 @@
+// Fitting the game to the window: the scale, whole device pixels, and the
+// touch buttons and help line around the canvas.
+
+// CSS pixels kept free around the game and between it and the help line.
+const kPageMargin = 8;
+// A whole scale is kept while it fills this share of the room's area.
+const kWholeScaleShare = 2 / 3;
+// CSS pixels the touch buttons take beside the game (a column) or under it
+// (a row), with the gap; index.html sizes them to match.
+const kStripAside = 72 + kPageMargin;
+const kStripUnder = 56 + kPageMargin;
+
+// The smallest number of CSS pixels that is also a whole number of device
+// pixels (1 at ratio 1 or 2, 2 at 1.5, 8 at 2.625): positions on multiples of
+// it are whole in both, whichever of the two a browser build snaps to.
+function wholeStep(ratio) {
+  for (let step = 1; step <= 16; ++step) {
+    if (Math.abs(step * ratio - Math.round(step * ratio)) < 1e-6) return step;
+  }
+  return 1;
+}
+
+Object.assign(VantrelleWeb, {
+  // Device pixels per game pixel for this much room: the largest whole
+  // number while that still fills about two thirds of the room, so the game
+  // stays crisp; on small screens the largest size that fits, unsmoothed.
+  scaleFor(roomWidth, roomHeight) {
+    const most = Math.min(roomWidth / this.width, roomHeight / this.height);
+    const whole = Math.floor(most);
+    if (whole >= 1 && whole * whole >= most * most * kWholeScaleShare) return whole;
+    // A width of a multiple of 4 device pixels keeps the height whole too.
+    return Math.max(4, 4 * Math.floor(most * this.width / 4)) / this.width;
+  },
+
+  // Lays the page out in device pixels and places the canvas on whole ones,
+  // then checks where it landed: a canvas between device pixels smears every
+  // game pixel over two, and layout rounding differs between browser builds.
+  fit() {
+    const ratio = window.devicePixelRatio || 1;
+    const help = document.getElementById('how-to-play');
+    const strip = this.strip;
+    const stage = this.canvas.parentElement;
+    const viewWidth = document.documentElement.clientWidth;
+    const viewHeight = document.documentElement.clientHeight;
+    // The line asking to turn the phone shows before the help is measured.
+    document.body.classList.toggle('portrait', viewHeight > viewWidth);
+    const below = help ? help.offsetHeight + kPageMargin : 0;
+    const roomWidth = Math.max(0, viewWidth - 2 * kPageMargin);
+    const roomHeight = Math.max(0, viewHeight - below - 2 * kPageMargin);
+    // The touch buttons go beside the game, or under it where that leaves
+    // the game larger (a phone held upright).
+    let aside = 0, under = 0;
+    if (strip) {
+      const sideScale = this.scaleFor(Math.max(0, roomWidth - kStripAside) * ratio,
+                                      roomHeight * ratio);
+      const underScale = this.scaleFor(roomWidth * ratio,
+                                       Math.max(0, roomHeight - kStripUnder) * ratio);
+      if (sideScale >= underScale) aside = kStripAside; else under = kStripUnder;
+      strip.classList.toggle('row', under > 0);
+    }
+    const scale = this.scaleFor(Math.max(0, roomWidth - aside) * ratio,
+                                Math.max(0, roomHeight - under) * ratio);
+    const deviceWidth = Math.round(this.width * scale);
+    const deviceHeight = Math.round(this.height * scale);
+    // Centred, the help line under the game, on positions whole in CSS and
+    // in device pixels alike.
+    const step = wholeStep(ratio);
+    const snap = (devicePixels) => Math.floor(Math.max(0, devicePixels) / ratio / step) * step;
+    const groupLeft = snap(((viewWidth - aside) * ratio - deviceWidth) / 2);
+    const left = groupLeft + aside;
+    const top = snap(((viewHeight - below - under) * ratio - deviceHeight) / 2);
+    this.canvas.style.width = deviceWidth / ratio + 'px';
+    this.canvas.style.height = deviceHeight / ratio + 'px';
+    stage.style.left = left + 'px';
+    stage.style.top = top + 'px';
+    // Whatever the layout made of those numbers, move the stage by what is
+    // left over so that the canvas starts on a device pixel.
+    const box = this.canvas.getBoundingClientRect();
+    const offBy = (value) => (Math.round(value * ratio) - value * ratio) / ratio;
+    if (Math.abs(offBy(box.left)) > 1e-3) stage.style.left = left + offBy(box.left) + 'px';
+    if (Math.abs(offBy(box.top)) > 1e-3) stage.style.top = top + offBy(box.top) + 'px';
+    const bottom = top + deviceHeight / ratio + under;
+    if (strip) {
+      strip.style.left = (aside ? groupLeft : left + (deviceWidth / ratio - strip.offsetWidth) / 2) +
+                         'px';
+      strip.style.top = (aside ? top : top + deviceHeight / ratio + kPageMargin) + 'px';
+    }
+    if (help) help.style.top = bottom + kPageMargin + 'px';
+    this.scale = scale;
+  },
+
+  // Every change of the room or of the ratio fits the game again: a resize,
+  // a turned phone, a window moved to another screen or a zoom.
+  watchLayout() {
+    const refit = () => this.fit();
+    window.addEventListener('resize', refit);
+    window.addEventListener('orientationchange', refit);
+    if (typeof ResizeObserver !== 'undefined') {
+      new ResizeObserver(refit).observe(document.documentElement);
+      const help = document.getElementById('how-to-play');
+      if (help) new ResizeObserver(refit).observe(help);
+    }
+    this.watchPixelRatio();
+  },
+
+  watchPixelRatio() {
+    const query = matchMedia('(resolution: ' + (window.devicePixelRatio || 1) + 'dppx)');
+    query.addEventListener('change', () => {
+      this.fit();
+      this.watchPixelRatio();
+    }, {once: true});
+  },
+});
