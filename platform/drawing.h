@@ -1,7 +1,8 @@
 // What every drawing backend works out alike, so that their pixels agree:
 // which pixels of a sheet the colour key hides, where a centred, scaled
-// picture lands and which pixels a filled circle covers. All of it in 64 bits: a scripted position far off the surface
-// must neither overflow the sums that place a draw nor reach the system.
+// picture lands and which pixels a filled circle covers. All of it in 64
+// bits: a scripted position far off the surface must neither overflow the
+// sums that place a draw nor reach the system.
 #pragma once
 
 #include <cstdint>
