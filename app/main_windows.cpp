@@ -3,9 +3,11 @@
 // program started from Explorer has no terminal: what Linux prints, a
 // message box shows.
 #include <cstdio>
+#include <ctime>
 #include <string>
 #include <vector>
 
+#include "app/daily_session.h"
 #include "app/game.h"
 #include "app/options.h"
 #include "app/watched.h"
@@ -38,11 +40,13 @@ int refuse(const std::string& why) {
     return kBadCommandLine;
 }
 
+platform::WindowsGameFiles gameFiles() {
+    return platform::locateWindowsGameFiles(platform::gameFolder(), platform::roamingAppData());
+}
+
 // Installed, the scores go to %APPDATA%\Vantrelle; unzipped, beside the game
 // (the working folder is the game's by now).
-void placeScores() {
-    const platform::WindowsGameFiles files =
-        platform::locateWindowsGameFiles(platform::gameFolder(), platform::roamingAppData());
+void placeScores(const platform::WindowsGameFiles& files) {
     if (!files.installed) return;
     std::string why;
     if (files.scoreFolder.empty()) {
@@ -54,6 +58,26 @@ void placeScores() {
                                  .c_str());
     }
     setScoreFilePath(files.scoreFile.c_str());
+}
+
+// Today's battle is recorded by itself, one file per session, never over an
+// earlier one: the first free name. False with `error` set when there is none.
+bool chooseDailyRecording(const std::string& folder, const CalendarDay& day, std::string& path,
+                          std::string& error) {
+    if (folder.empty()) {
+        error = "there is no application data folder to keep it in";
+        return false;
+    }
+    if (!platform::makeFolders(folder, error)) {
+        error = folder + ": " + error;
+        return false;
+    }
+    for (int n = 1; n <= kMostDailyRecordings; ++n) {
+        path = folder + "\\" + dailyRecordingName(day, n);
+        if (!platform::fileExists(path.c_str())) return true;
+    }
+    error = "too many recordings of " + formatDay(day) + " in " + folder;
+    return false;
 }
 
 }  // namespace
@@ -76,6 +100,11 @@ int main() {
         say(stdout, "Vantrelle version", std::string("vantrelle ") + VANTRELLE_VERSION + "\n",
             false);
         return 0;
+    }
+
+    if (options.daily && options.watch != nullptr) {
+        return refuse("--daily plays today's battle; it cannot watch a recording\n" +
+                      usageText());
     }
 
     // Both files are named from the folder the game was started in.
@@ -103,13 +132,29 @@ int main() {
     } else if (!watchedLanguage.empty()) {
         setLanguage(watchedLanguage.c_str());
     }
+    platform::enterGameFolder();
+    const platform::WindowsGameFiles files = gameFiles();
+    if (options.daily) {
+        const CalendarDay today = startDailyBattle(std::time(nullptr));
+        if (options.record == nullptr) {
+            if (!chooseDailyRecording(files.dailyFolder, today, recordPath, why)) {
+                say(stderr, "Vantrelle cannot record today's battle",
+                    "vantrelle: cannot record today's battle: " + why + "\n", true);
+                return 1;
+            }
+            options.record = recordPath.c_str();
+            platform::recordSessionTo(options.record, platform::win32NewRecordingFileCalls());
+        }
+        say(stdout, "Vantrelle: today's battle",
+            dailyRecordingNotice(today, recordPath) + "\n", false);
+    }
+
     // The default language is left unsaid, as in every older recording.
     if (&currentLanguage() != &kLanguages[0]) platform::recordLanguage(currentLanguage().code);
 
-    platform::enterGameFolder();
     auto backend = platform::makeWin32Backend({options.scale, options.fullscreen});
     platform::useBackend(backend.get());
-    placeScores();
+    placeScores(files);
     const int status = runGame();
     platform::useBackend(nullptr);
     if (status == -1) {

@@ -74,6 +74,13 @@ if(VANTRELLE_TESTS)
   target_link_libraries(vantrelle_tests PRIVATE vantrelle_game gtest gtest_main)
   # Wine sees the Linux file system as drive Z:.
   target_compile_definitions(vantrelle_tests PRIVATE VANTRELLE_SOURCE_DIR="Z:${CMAKE_SOURCE_DIR}")
+
+  # Reads and sends what the tests cannot from X: a box's text, a DPI change.
+  add_executable(window_probe tests/windows/window_probe.cpp)
+  target_compile_options(window_probe PRIVATE ${VANTRELLE_FLAGS})
+  target_compile_definitions(window_probe PRIVATE UNICODE _UNICODE WIN32_LEAN_AND_MEAN
+                             _WIN32_WINNT=0x0A00)
+  target_link_options(window_probe PRIVATE ${VANTRELLE_WINDOWS_LINK})
 endif()
 
 # Frame pacing and start-up of the real game under wine or on Windows.

@@ -41,12 +41,14 @@ WindowsGameFiles locateWindowsGameFiles(const std::string& gameFolder, const std
     WindowsGameFiles files;
     if (gameFolder.empty() || !isFile(toWide(gameFolder + "\\" + kUninstallerName))) {
         files.scoreFile = "score.dat";
+        files.dailyFolder = gameFolder.empty() ? "daily" : gameFolder + "\\daily";
         return files;
     }
     files.installed = true;
     if (appData.empty()) return files;
     files.scoreFolder = appData + "\\Vantrelle";
     files.scoreFile = files.scoreFolder + "\\score.dat";
+    files.dailyFolder = files.scoreFolder + "\\daily";
     return files;
 }
 

@@ -1,7 +1,8 @@
 // Where the Windows game keeps score.dat. Installed (the installer leaves its
 // uninstall.exe beside vantrelle.exe), the scores go to the player's roaming
 // application data, %APPDATA%\Vantrelle\, as Windows programs keep them; the
-// unzipped, portable game keeps them beside itself. Paths are UTF-8.
+// unzipped, portable game keeps them beside itself. The daily battles'
+// recordings go to daily\ of the same folder. Paths are UTF-8.
 #pragma once
 
 #include <string>
@@ -14,6 +15,7 @@ struct WindowsGameFiles {
     bool installed = false;
     std::string scoreFolder;  // to be made at start; "" when portable
     std::string scoreFile;    // "" when the installed game has nowhere to keep it
+    std::string dailyFolder;  // the daily battles' recordings; "" for none
 };
 
 // `gameFolder` holds vantrelle.exe; `appData` is %APPDATA% ("" when unknown).

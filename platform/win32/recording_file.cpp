@@ -12,7 +12,8 @@
 namespace platform {
 namespace {
 
-int openRecording(const char* path, std::string& error) {
+// `disposition` is OPEN_ALWAYS (made or emptied) or CREATE_NEW (made only).
+int openRecordingAs(const char* path, DWORD disposition, std::string& error) {
     const int length = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path, -1, nullptr, 0);
     if (length <= 0) {
         error = "not a valid file name";
@@ -20,12 +21,13 @@ int openRecording(const char* path, std::string& error) {
     }
     std::vector<wchar_t> name(static_cast<std::size_t>(length));
     MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path, -1, name.data(), length);
-    HANDLE file = CreateFileW(name.data(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
+    HANDLE file = CreateFileW(name.data(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, disposition,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         const DWORD code = GetLastError();
         error = code == ERROR_ACCESS_DENIED ? "access denied (a folder, or not allowed)"
                 : code == ERROR_PATH_NOT_FOUND ? "no such folder"
+                : code == ERROR_FILE_EXISTS    ? "it is there already"
                                                 : "cannot be made (Windows error " +
                                                       std::to_string(code) + ")";
         return -1;
@@ -42,6 +44,16 @@ int openRecording(const char* path, std::string& error) {
         error = "cannot be opened";
     }
     return descriptor;
+}
+
+int openRecording(const char* path, std::string& error) {
+    return openRecordingAs(path, OPEN_ALWAYS, error);
+}
+
+// The daily battle's recordings are never written over, even by a second
+// game that picked the same name a moment earlier.
+int openNewRecording(const char* path, std::string& error) {
+    return openRecordingAs(path, CREATE_NEW, error);
 }
 
 bool writeRecording(int file, const char* data, std::size_t size, std::string& error) {
@@ -120,6 +132,16 @@ bool checkRecordingTarget(const char* path, const char* const* others, int other
 
 RecordingFileCalls win32RecordingFileCalls() {
     return RecordingFileCalls{openRecording, writeRecording, cutRecording, closeRecording};
+}
+
+RecordingFileCalls win32NewRecordingFileCalls() {
+    return RecordingFileCalls{openNewRecording, writeRecording, cutRecording, closeRecording};
+}
+
+bool fileExists(const char* path) {
+    if (GetFileAttributesW(wide(path).data()) != INVALID_FILE_ATTRIBUTES) return true;
+    const DWORD code = GetLastError();
+    return code != ERROR_FILE_NOT_FOUND && code != ERROR_PATH_NOT_FOUND;
 }
 
 }  // namespace platform

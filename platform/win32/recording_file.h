@@ -12,6 +12,13 @@ namespace platform {
 // CON or a pipe could block the game or swallow the recording), and only then
 // empties it.
 RecordingFileCalls win32RecordingFileCalls();
+// The same, but opening only makes a new file: one already there is left
+// alone and the recording is not made.
+RecordingFileCalls win32NewRecordingFileCalls();
+
+// Whether anything answers to `path` (UTF-8); true when Windows cannot say,
+// so that a name in doubt is never taken.
+bool fileExists(const char* path);
 
 // `path` (UTF-8) as a full path from the current folder, so that the
 // recording lands where it was asked for after the game enters its own

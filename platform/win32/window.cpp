@@ -202,6 +202,16 @@ void Win32Backend::placeWindow(int dpi, const RECT* suggested) {
     }
     SetWindowPos(window_, nullptr, left, top, outerWidth, outerHeight,
                  SWP_NOZORDER | SWP_NOACTIVATE);
+    // The border drawn may not be the one computed for `dpi` (a frame not
+    // yet redrawn at the new scale): the client must be the picture's size,
+    // or the mouse would not map back exactly.
+    RECT client{};
+    if (GetClientRect(window_, &client) != 0 &&
+        (client.right != clientWidth_ || client.bottom != clientHeight_)) {
+        SetWindowPos(window_, nullptr, 0, 0, outerWidth + clientWidth_ - client.right,
+                     outerHeight + clientHeight_ - client.bottom,
+                     SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
 }
 
 void Win32Backend::close() {

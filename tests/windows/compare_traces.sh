@@ -1,7 +1,9 @@
 #!/bin/bash
 # The same battle on both systems: the Windows replay tool under wine must
 # write byte for byte the trace and score.dat of the Linux one, for every case
-# of LINUX_TRACES (tests/support/linux_traces.sh), each from a fresh folder.
+# of LINUX_TRACES (tests/support/linux_traces.sh), each from a fresh folder;
+# the golden script played in English must give the English golden trace;
+# and every date of the table must have the same daily seed.
 # Usage: compare_traces.sh LINUX_TRACES WINDOWS_REPLAY SOURCE_DIR
 set -u
 win_name=compare_traces
@@ -50,4 +52,25 @@ while read -r name seed; do
     compare "$name" "$seed"
     cases=$((cases + 1))
 done <"$traces/cases"
-echo "$win_name: ok ($cases cases, the golden script and random play-throughs; $lines trace lines and every score.dat byte-identical)"
+
+dir="$work/english"
+mkdir -p "$dir"
+ln -s "$source_dir/Media" "$dir/Media"
+(cd "$dir" && wine "$windows_replay" --seed 5 --language en \
+    --input "$(winepath -w "$source_dir/tests/golden/playthrough.script")" --trace trace) >"$dir/log" 2>&1 ||
+    win_fail "English: the Windows replay failed: $(head -c 300 "$dir/log")"
+if ! cmp -s "$source_dir/tests/golden/playthrough_en.trace" "$dir/trace"; then
+    mkdir -p "$keep"
+    cp "$dir/trace" "$keep/playthrough_en.windows.trace"
+    /usr/bin/python3 "$source_dir/tests/support/trace_diff.py" "$source_dir/tests/golden/playthrough_en.trace" \
+        "$dir/trace" >&2
+    win_fail "the golden script in English differs from tests/golden/playthrough_en.trace; kept in $keep"
+fi
+
+dates=0
+while read -r date seed; do
+    got=$(wine "$windows_replay" --daily-seed "$date" 2>&1 </dev/null | tr -d '\r')
+    [ "$got" = "$seed" ] || win_fail "the daily seed of $date is '$seed' on Linux, '$got' under wine"
+    dates=$((dates + 1))
+done <"$traces/daily-seeds"
+echo "$win_name: ok ($cases cases, the golden script and random play-throughs; $lines trace lines and every score.dat byte-identical; the golden script in English; the daily seeds of $dates dates)"

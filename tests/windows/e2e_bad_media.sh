@@ -3,8 +3,8 @@
 # pictures, a font file that cannot draw Japanese, and no pictures or font at
 # all. It must still run, take clicks and end with status 0 when closed;
 # without its font it draws no text rather than boxes. What is missing is
-# told once, in a box over the game (and on stderr); damaged pictures are
-# not.
+# told once, in a box over the game (and on stderr), saying what is missing
+# and what to do; damaged pictures are not.
 # Usage: e2e_bad_media.sh BUILD_WINDOWS SOURCE_DIR
 set -u
 build_windows=$(realpath -e "$1") || { echo "e2e_bad_media: FAIL: no build folder at $1" >&2; exit 1; }
@@ -16,7 +16,9 @@ win_name=$e2e_name
 need xdotool import wine
 /usr/bin/python3 -c 'import PIL, Xlib' 2>/dev/null || fail "python3-pil or python3-xlib missing"
 package="$build_windows/package/vantrelle"
+probe="$build_windows/window_probe.exe"
 [ -f "$package/vantrelle.exe" ] || fail "no packed game in $package"
+[ -f "$probe" ] || fail "no $probe (built with --tests)"
 make_wine_prefix
 start_xvfb
 
@@ -49,9 +51,11 @@ problem_title='^Vantrelle: a problem$'
 # One run in folder $1: click, see the marker, close. $2 says whether the
 # money read-out may show (yes) or must not (no); $3 whether the problem box
 # must show (yes), must not (no) or may (maybe: the host's own IPAGothic may
-# stand in for a font that cannot draw Japanese).
+# stand in for a font that cannot draw Japanese); the rest, when given, are
+# fixed strings the box's text must hold.
 run_case() {
     local folder=$1 text=$2 box=$3 what="in $(basename "$1")"
+    shift 3
     (cd "$folder" && exec wine vantrelle.exe >"$e2e_work/stdout" 2>"$e2e_work/stderr") &
     e2e_game_pid=$!
     local window problem
@@ -60,6 +64,12 @@ run_case() {
     if [ "$box" = yes ]; then
         problem=$(timeout 30 xdotool search --sync --name "$problem_title" | head -n 1)
         [ -n "$problem" ] || fail "$what: no box told what is missing"
+        wine "$probe" text "Vantrelle: a problem" 2>&1 </dev/null | tr -d '\r' >"$e2e_work/box.txt"
+        local said
+        for said in "$@" "The game goes on without them. To mend it, unzip the game again, or run vantrelle-setup.exe again, keeping every folder beside vantrelle.exe." OK; do
+            grep -qF -- "$said" "$e2e_work/box.txt" ||
+                fail "$what: the box does not say '$said': $(head -c 600 "$e2e_work/box.txt")"
+        done
         # The game waits for it to be read; it is told once.
         /usr/bin/python3 "$source_dir/tests/support/xclose.py" "$problem" || fail "$what: could not close the box"
         sleep 2
@@ -98,11 +108,12 @@ run_case() {
 }
 
 # Seed.png is left out there, and told of.
-run_case "$e2e_work/damaged" yes yes
+run_case "$e2e_work/damaged" yes yes "Pictures not found in " "Media\\Graphic" ": Seed.png."
 # Wine also offers the host's fonts, IPAGothic among them, so here the
 # game may find the real face by name; it must run either way.
 run_case "$e2e_work/latin" yes maybe
-run_case "$e2e_work/bare" no yes
+run_case "$e2e_work/bare" no yes "The pictures were not found in " "Media\\Graphic" \
+    "The font fonts\\ipag.ttf beside vantrelle.exe is missing"
 # Both problems, each once, on stderr too.
 grep -q '^vantrelle: the pictures were not found in .*Media.Graphic' "$e2e_work/stderr" ||
     fail "stderr does not name the missing pictures' folder: $(head -c 300 "$e2e_work/stderr")"

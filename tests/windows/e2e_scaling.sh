@@ -4,7 +4,7 @@
 # doubled, and a real click lands on the game pixel it was over; with
 # wine's LogPixels at 192 (200 %) the game opens at scale 2 by itself, and at
 # 288 (300 %) at 2 as well, the largest factor that fits the 2048 x 1536
-# screen.
+# screen; told it moved to a monitor of 192 dpi, it follows, the mouse too.
 # Usage: e2e_scaling.sh BUILD_WINDOWS SOURCE_DIR
 set -u
 build_windows=$(realpath -e "$1") || { echo "e2e_scaling: FAIL: no build folder at $1" >&2; exit 1; }
@@ -16,7 +16,9 @@ win_name=$e2e_name
 need xdotool xwininfo import wine
 /usr/bin/python3 -c 'import PIL' 2>/dev/null || fail "python3-pil missing"
 package="$build_windows/package/vantrelle"
+probe="$build_windows/window_probe.exe"
 [ -f "$package/vantrelle.exe" ] || fail "no packed game in $package"
+[ -f "$probe" ] || fail "no $probe (built with --tests)"
 make_wine_prefix
 start_xvfb 2048x1536x24
 cp -r "$package" "$e2e_work/run"
@@ -82,17 +84,18 @@ if wrong:
 PY
 
 # A real click at scale 2: window pixel (121, 501) is game pixel (60, 250),
-# where the marker disc is drawn.
-start_game --scale 2
-sleep 2
-xdotool mousemove --window "$window" 121 501 && sleep 0.1 && xdotool mousedown 1 && sleep 0.1 &&
-    xdotool mouseup 1 || fail "the click failed"
-found=""
-for ((i = 0; i < 20; ++i)); do
-    sleep 0.5
-    import -window "$window" "$e2e_work/click.png" 2>/dev/null || continue
-    PYTHONPATH="$source_dir/tests/e2e" /usr/bin/python3 - "$e2e_work/click.png" \
-        2>"$e2e_work/why" <<'PY' && { found=yes; break; }
+# where the marker disc is drawn. False, with why in $e2e_work/why, when the
+# marker does not show.
+shows_marker_after_click() {
+    xdotool mousemove --window "$window" 121 501 && sleep 0.1 && xdotool mousedown 1 && sleep 0.1 &&
+        xdotool mouseup 1 || fail "the click failed"
+    local i
+    echo "no picture of the window could be taken" >"$e2e_work/why"
+    for ((i = 0; i < 20; ++i)); do
+        sleep 0.5
+        import -window "$window" "$e2e_work/click.png" 2>/dev/null || continue
+        PYTHONPATH="$source_dir/tests/e2e" /usr/bin/python3 - "$e2e_work/click.png" \
+            2>"$e2e_work/why" <<'PY' && return 0
 import sys
 from PIL import Image
 from screens import marker_disc_error
@@ -102,9 +105,32 @@ why = marker_disc_error(one, 60, 250)
 if why:
     sys.exit(why)
 PY
-done
-[ -n "$found" ] || fail "a click at scale 2: $(cat "$e2e_work/why")"
+    done
+    return 1
+}
+start_game --scale 2
+sleep 2
+shows_marker_after_click || fail "a click at scale 2: $(cat "$e2e_work/why")"
 close_game "the click at scale 2"
+wineserver -w
+
+# Moved to a monitor of another scale (wine never says so itself, so the
+# message Windows would send is sent by the probe): at 192 dpi the window
+# takes factor 2 at the place suggested, and a real click lands where it did
+# at --scale 2; back at 96 it is 1x again.
+start_game
+[ "$(client_size)" = 800x600 ] || fail "at 96 dpi: client $(client_size), not 800x600"
+sleep 2
+for case in "192 1600x1200+0+0" "96 800x600+100+50" "192 1600x1200+0+0"; do
+    read -r dpi expected <<<"$case"
+    place=${expected#*+}
+    got=$(wine "$probe" dpi Vantrelle "$dpi" "${place%+*}" "${place#*+}" 2>&1 </dev/null | tr -d '\r')
+    [ "$got" = "$expected" ] || fail "moved to $dpi dpi: the game's client is $got, not $expected"
+    sleep 0.5
+    [ "$(client_size)" = "${expected%%+*}" ] || fail "moved to $dpi dpi: the X window is $(client_size)"
+done
+shows_marker_after_click || fail "a click after moving to 192 dpi: $(cat "$e2e_work/why")"
+close_game "moved to 192 dpi"
 wineserver -w
 
 # Display scaling set as Windows sets it, in a prefix of its own.

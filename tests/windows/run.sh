@@ -1,7 +1,8 @@
 #!/bin/bash
 # The Windows build and its tests: cross-builds with tools/build/build-windows.sh,
 # then runs under wine the unit tests, the trace comparison with the Linux
-# replay tool, the options, the game played through, display scaling, the
+# replay tool, the options, the game played through, in English, today's
+# battle, display scaling, the
 # damaged-pictures run and the installer in a fresh prefix. The Linux traces
 # are made in linux-traces/ of the Linux build, once for this and the
 # browser's comparison.
@@ -36,6 +37,10 @@ if [ "$failed" = 0 ]; then
     step "options under wine" env VANTRELLE_LINUX_GAME="$linux_build/vantrelle" \
         bash tests/windows/options.sh "$build_windows" "$source_dir"
     step "game under wine" bash tests/windows/e2e_game.sh "$build_windows" "$source_dir"
+    step "English under wine" bash tests/windows/e2e_english.sh "$build_windows" "$source_dir" \
+        "$linux_build/vantrelle-replay"
+    step "daily battle under wine" bash tests/windows/e2e_daily.sh "$build_windows" "$source_dir" \
+        "$linux_build/vantrelle-replay"
     step "display scaling under wine" bash tests/windows/e2e_scaling.sh "$build_windows" "$source_dir"
     step "damaged pictures under wine" bash tests/windows/e2e_bad_media.sh "$build_windows" "$source_dir"
     step "installer in a fresh prefix" bash tests/windows/e2e_installer.sh "$build_windows" "$source_dir"

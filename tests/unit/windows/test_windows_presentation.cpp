@@ -69,6 +69,7 @@ TEST(WindowsGameFiles, UnzippedTheScoresStayBesideTheGame) {
     EXPECT_FALSE(files.installed);
     EXPECT_EQ(files.scoreFile, "score.dat");
     EXPECT_EQ(files.scoreFolder, "");
+    EXPECT_EQ(files.dailyFolder, fs::absolute("game").string() + "\\daily");
     EXPECT_FALSE(fs::exists("appdata")) << "an unzipped game must not touch the application data";
 }
 
@@ -82,10 +83,12 @@ TEST(WindowsGameFiles, InstalledTheScoresGoToTheApplicationData) {
     EXPECT_TRUE(files.installed);
     EXPECT_EQ(files.scoreFolder, appData + "\\Vantrelle");
     EXPECT_EQ(files.scoreFile, appData + "\\Vantrelle\\score.dat");
+    EXPECT_EQ(files.dailyFolder, appData + "\\Vantrelle\\daily");
     // With no application data folder known there is nowhere to keep them.
     const auto nowhere = platform::locateWindowsGameFiles(fs::absolute("game").string(), "");
     EXPECT_TRUE(nowhere.installed);
     EXPECT_EQ(nowhere.scoreFile, "");
+    EXPECT_EQ(nowhere.dailyFolder, "");
 }
 
 TEST(WindowsGameFiles, AFolderNamedLikeTheUninstallerIsNoInstall) {

@@ -1,0 +1,74 @@
+#!/bin/bash
+# The Windows game in English under wine: a recorded game with no language in
+# its header (so Japanese by itself) is watched with `--language en`, and the
+# English screens are checked on screenshots of the window by the same checks
+# as the Linux game's (tests/e2e/english_screens.py). The watched game is
+# recorded again: the new recording names its language, and the Linux replay
+# tool plays it to the trace of the game it was recorded from.
+# Usage: e2e_english.sh BUILD_WINDOWS SOURCE_DIR LINUX_REPLAY
+set -u
+build_windows=$(realpath -e "$1") || { echo "e2e_english: FAIL: no build folder at $1" >&2; exit 1; }
+source_dir=$(realpath -e "$2")
+. "$source_dir/tests/e2e/lib.bash"
+win_name=$e2e_name
+. "$source_dir/tests/windows/lib.bash"
+linux_replay=$(realpath -e "$3") || fail "no Linux replay tool at $3"
+
+need wine xdotool import
+/usr/bin/python3 -c 'import PIL' 2>/dev/null || fail "python3-pil missing"
+package="$build_windows/package/vantrelle"
+[ -f "$package/vantrelle.exe" ] || fail "no packed game in $package"
+screens="$source_dir/tests/e2e/english_screens.py"
+make_wine_prefix
+start_xvfb
+# A fresh copy: the screens expect no score.dat beforehand.
+cp -r "$package" "$e2e_work/game"
+
+/usr/bin/python3 "$screens" recording "$e2e_work/english.rec"
+sed '1s/ language en$//' "$e2e_work/english.rec" >"$e2e_work/unsaid.rec"
+[ "$(head -n 1 "$e2e_work/unsaid.rec")" = "# vantrelle-recording 1 seed 11" ] ||
+    fail "the recording's header is not what this test expects: $(head -n 1 "$e2e_work/english.rec")"
+(cd "$e2e_work/game" && exec wine vantrelle.exe --language en --watch "$e2e_work/unsaid.rec" \
+    --record "$e2e_work/again.rec" >"$e2e_work/stdout" 2>"$e2e_work/stderr") &
+e2e_game_pid=$!
+window=$(timeout 60 xdotool search --sync --name '^Vantrelle$' | head -n 1)
+[ -n "$window" ] || fail "no window"
+
+# As on Linux: each screen is held three seconds of frames, the battle thirty.
+for screen in placement choice notice end result corrupted table; do
+    seconds=30
+    [ "$screen" = result ] && seconds=120
+    shown=""
+    for ((i = 0; i < seconds * 4; ++i)); do
+        if import -window "$window" "$e2e_work/$screen.png" 2>/dev/null &&
+           /usr/bin/python3 "$screens" check "$screen" "$e2e_work/$screen.png" "$source_dir" \
+               2>"$e2e_work/why"; then
+            shown=yes
+            break
+        fi
+        kill -0 "$e2e_game_pid" 2>/dev/null || break
+        sleep 0.25
+    done
+    [ -n "$shown" ] || fail "the $screen screen in English: $(cat "$e2e_work/why")"
+    # Kept for a look when asked.
+    [ -n "${VANTRELLE_KEEP_SHOTS:-}" ] && cp "$e2e_work/$screen.png" "$VANTRELLE_KEEP_SHOTS/"
+done
+
+wait_for_exit "$e2e_game_pid" 60
+e2e_game_pid=""
+[ "$e2e_status" = 0 ] || fail "the watched game ended with status $e2e_status: $(cat "$e2e_work/stderr")"
+[ -s "$e2e_work/stderr" ] && fail "the watched game wrote to stderr: $(head -c 300 "$e2e_work/stderr")"
+
+header=$(head -n 1 "$e2e_work/again.rec")
+[ "$header" = "# vantrelle-recording 1 seed 11 language en" ] ||
+    fail "the recording made in English begins '$header'"
+for name in english again; do
+    mkdir "$e2e_work/replay-$name"
+    ln -s "$source_dir/Media" "$e2e_work/replay-$name/Media"
+    (cd "$e2e_work/replay-$name" && "$linux_replay" --input "$e2e_work/$name.rec" --trace "$e2e_work/$name.trace") ||
+        fail "the Linux replay tool failed on $name.rec"
+done
+cmp -s "$e2e_work/english.trace" "$e2e_work/again.trace" ||
+    fail "the Windows game's English recording replays to another game: $(diff "$e2e_work/english.trace" "$e2e_work/again.trace" | head -n 4)"
+wineserver -w
+echo "$e2e_name: ok"
