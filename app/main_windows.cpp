@@ -116,9 +116,15 @@ int main() {
     }
     // Nothing is made or emptied before the window is up, and the recording
     // never takes the place of the watched file.
+    const platform::WindowsGameFiles files = gameFiles();
     if (options.record != nullptr) {
-        const char* others[] = {options.watch};
-        if (!platform::checkRecordingTarget(options.record, others, 1, why)) {
+        // Unzipped, score.dat is named from the game's own folder.
+        std::string scores = files.scoreFile;
+        if (!files.installed && !platform::gameFolder().empty()) {
+            scores = platform::gameFolder() + "\\" + files.scoreFile;
+        }
+        const char* others[] = {options.watch, scores.c_str()};
+        if (!platform::checkRecordingTarget(options.record, others, 2, why)) {
             return refuse(std::string("cannot record to ") + options.record + ": " + why);
         }
         // Named from the folder the game was started in, and opened only
@@ -133,7 +139,6 @@ int main() {
         setLanguage(watchedLanguage.c_str());
     }
     platform::enterGameFolder();
-    const platform::WindowsGameFiles files = gameFiles();
     if (options.daily) {
         const CalendarDay today = startDailyBattle(std::time(nullptr));
         if (options.record == nullptr) {

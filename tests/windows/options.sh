@@ -55,6 +55,18 @@ for case in "${cases[@]}"; do
         [ -s "$e2e_work/stderr" ] && fail "'$arguments': wrote to stderr: $(head -c 300 "$e2e_work/stderr")"
     fi
 done
+# A recording never takes the place of the scores, named from anywhere: the
+# unzipped game keeps them beside itself, not in the folder it was started in.
+printf 'scores' >"$e2e_work/game/score.dat"
+for target in "$e2e_work/game/score.dat" "game/score.dat"; do
+    (cd "$e2e_work" && wine "$game" --record "$target" >"$e2e_work/stdout" 2>"$e2e_work/stderr" </dev/null)
+    got=$?
+    [ "$got" = 2 ] || fail "--record $target onto score.dat: exit status $got, not 2"
+    grep -qF "vantrelle: cannot record to $target: it is the same file as" "$e2e_work/stderr" ||
+        fail "--record $target onto score.dat: stderr does not say why: $(head -c 300 "$e2e_work/stderr")"
+    [ "$(cat "$e2e_work/game/score.dat")" = scores ] || fail "--record $target changed score.dat"
+done
+rm "$e2e_work/game/score.dat"
 # No display to open a window on: the start fails as on Linux, with status
 # 255 and why (the box it also tries has nowhere to show).
 DISPLAY= wine "$game" >"$e2e_work/stdout" 2>"$e2e_work/stderr" </dev/null
