@@ -162,6 +162,74 @@ async function main() {
     const before = await shot(game);
     failures.check(before.count(0, 40, 300, 70, 0xffffff) > 100, 'the battle is under way');
 
+    // Frames of the battle as the page drew them, against the same calls
+    // drawn one by one straight from the sheets and glyphs onto a canvas of
+    // their own: the backdrop kept as one picture changes no pixel.
+    const differing = await page.evaluate(async () => {
+      const web = VantrelleWeb;
+      const names = ['clear', 'drawImage', 'drawRuns', 'drawText', 'nextFrame'];
+      const inner = Object.fromEntries(names.map((name) => [name, web[name]]));
+      const frames = [];
+      let calls = [];
+      for (const name of names.slice(0, 4)) {
+        web[name] = function (...given) {
+          calls.push([name, name === 'drawRuns' ? [Int32Array.from(given[0]), ...given.slice(1)] : given]);
+          return inner[name].apply(this, given);
+        };
+      }
+      await new Promise((done) => {
+        web.nextFrame = function () {
+          const waiting = inner.nextFrame.call(this);
+          frames.push({calls, picture: this.context.getImageData(0, 0, this.width, this.height).data});
+          calls = [];
+          if (frames.length === 6) {
+            Object.assign(web, inner);
+            done();
+          }
+          return waiting;
+        };
+      });
+      const canvas = document.createElement('canvas');
+      canvas.width = web.width;
+      canvas.height = web.height;
+      const context = canvas.getContext('2d', {alpha: false});
+      context.imageSmoothingEnabled = false;
+      const differing = [];
+      // The first frame began before the calls were noted.
+      for (const frame of frames.slice(1)) {
+        for (const [name, given] of frame.calls) {
+          if (name === 'clear') {
+            context.fillStyle = web.colour(given[0]);
+            context.fillRect(0, 0, web.width, web.height);
+          } else if (name === 'drawImage') {
+            const [sheet, transparent, ...rect] = given;
+            const bitmaps = web.sheets[sheet];
+            if (bitmaps) context.drawImage(transparent ? bitmaps.keyed : bitmaps.opaque, ...rect);
+          } else if (name === 'drawRuns') {
+            const [runs, count, rgb] = given;
+            context.fillStyle = web.colour(rgb);
+            for (let i = 0; i < count; ++i) context.fillRect(runs[i * 3], runs[i * 3 + 1], runs[i * 3 + 2], 1);
+          } else {
+            const [x, y, text, rgb, size, bold] = given;
+            let pen = x;
+            for (const character of text) {
+              const glyph = web.glyph(character.codePointAt(0), size, bold, rgb);
+              if (character !== ' ') context.drawImage(glyph.image, pen - glyph.margin, y);
+              pen += glyph.advance;
+            }
+          }
+        }
+        const expected = context.getImageData(0, 0, web.width, web.height).data;
+        let count = 0;
+        for (let i = 0; i < expected.length; ++i) count += expected[i] !== frame.picture[i];
+        differing.push(count);
+      }
+      return differing;
+    });
+    failures.check(differing.length === 5 && differing.every((count) => count === 0),
+                   `five frames of the battle have the pixels their calls draw one by one ` +
+                   `(values differing: ${differing})`);
+
     // The browser stops animation frames for a page in a background tab.
     const cdp = await game.context.newCDPSession(page);
     const [background] = await Promise.all([
