@@ -1,7 +1,7 @@
-// The page's language switch, in the corner beside the game. The game is
-// started in the player's last choice, kept in the browser; on the first
-// visit, in the first of the browser's preferred languages the game has,
-// else in English.
+// The page's language switch, at the end of the help line under the game.
+// The game is started in the player's last choice, kept in the browser; on
+// the first visit, in the first of the browser's preferred languages the
+// game has, else in English.
 // Needs languages.js (the game's languages, made from lang/*.po by
 // tools/catalogue.py) before it, and must come before vantrelle.js.
 (function () {
@@ -46,7 +46,8 @@
     window.location.reload();
   }
 
-  // The switch goes in the page's corner, after its label.
+  // Each language is named in itself, so a player finds theirs whichever
+  // the game is in.
   function build() {
     const help = document.getElementById('language-help');
     if (!help || document.getElementById('language-switch')) return;
@@ -54,7 +55,7 @@
     bar.id = 'language-switch';
     bar.setAttribute('role', 'group');
     bar.setAttribute('aria-label', 'Language');
-    bar.style.cssText = 'display: inline-flex; gap: 4px; margin-left: 8px; vertical-align: middle;';
+    bar.title = 'Language';
     for (const [code, name] of vantrelleLanguages) {
       const button = document.createElement('button');
       button.type = 'button';
@@ -62,11 +63,8 @@
       button.dataset.language = code;
       button.textContent = name;
       button.setAttribute('aria-pressed', String(code === chosen));
-      button.style.cssText = 'font: inherit; padding: 1px 8px; border: 1px solid #666;' +
-          'border-radius: 3px; cursor: pointer;' +
-          (code === chosen ? 'background: #d8d8d8; color: #202020;' :
-                             'background: transparent; color: #d8d8d8;');
       button.addEventListener('click', () => choose(code));
+      if (bar.firstChild) bar.append(' ');
       bar.appendChild(button);
     }
     help.appendChild(bar);

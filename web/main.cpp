@@ -6,16 +6,15 @@
 #include <cstdio>
 #include <ctime>
 #include <string>
-#include <vector>
 
 #include "app/daily_session.h"
 #include "app/game.h"
 #include "app/game_files.h"
 #include "app/options.h"
+#include "app/watched.h"
 #include "engine/texts.h"
 #include "platform/posix/folders.h"
 #include "platform/posix/recording_file.h"
-#include "platform/recording/backend.h"
 #include "platform/session.h"
 #include "platform/web/backend.h"
 
@@ -37,10 +36,21 @@ bool chooseDailyRecording(const CalendarDay& day, std::string& path) {
 int main(int argc, char** argv) {
     Options options;
     char error[256];
-    if (!parseOptions(argc, argv, options, error, sizeof error)) {
-        std::fprintf(stderr, "vantrelle: %s\n", error);
-    } else if (options.language != nullptr) {
+    const bool parsed = parseOptions(argc, argv, options, error, sizeof error);
+    if (!parsed) std::fprintf(stderr, "vantrelle: %s\n", error);
+    std::string watchedLanguage;
+    if (options.watch != nullptr) {
+        std::string why;
+        if (!loadWatched(options.watch, watchedLanguage, why)) {
+            std::fprintf(stderr, "vantrelle: %s: %s\n", options.watch, why.c_str());
+        }
+    }
+    // As on the desktop: a recording is watched in the language it was
+    // played in, unless the player asks for another.
+    if (parsed && options.language != nullptr) {
         setLanguage(options.language);
+    } else if (!watchedLanguage.empty()) {
+        setLanguage(watchedLanguage.c_str());
     }
     if (options.daily) {
         const CalendarDay today = startDailyBattle(std::time(nullptr));
@@ -52,17 +62,9 @@ int main(int argc, char** argv) {
         } else {
             std::fprintf(stderr, "vantrelle: cannot record today's battle\n");
         }
-    } else if (options.watch != nullptr) {
-        std::vector<platform::ScriptEntry> script;
-        platform::ScriptHeader header;
-        std::string why;
-        if (platform::loadScriptFile(options.watch, script, header, why) && header.found) {
-            platform::watchSession(std::move(script), header.seed);
-        } else {
-            std::fprintf(stderr, "vantrelle: %s: not a recorded game %s\n", options.watch,
-                         why.c_str());
-        }
     }
+    // The default language is left unsaid, as in every older recording.
+    if (&currentLanguage() != &kLanguages[0]) platform::recordLanguage(currentLanguage().code);
     auto backend = platform::makeWebBackend();
     platform::useBackend(backend.get());
     return runGame();

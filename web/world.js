@@ -1,4 +1,4 @@
-// The world table beside the game (a panel along the right edge), when the page is served by
+// The world table beside the game, when the page is served by
 // vantrelle-server: today's battle, submitting a run, the day's top 100 with
 // a watch link for each run, and uploading a recording made by the desktop
 // game. Loaded before vantrelle.js: it chooses how the game starts.
@@ -13,7 +13,9 @@ var Module = typeof Module !== 'undefined' ? Module : {};
   const kWatchPath = '/watch.rec';
   let dailyPath = null;  // where the game records today's battle, once it says
 
-  Module['arguments'] = daily ? ['--daily'] : (watchId ? ['--watch', kWatchPath] : []);
+  // Added to what the other scripts ask of the game (the language).
+  Module['arguments'] = (Module['arguments'] || []).concat(
+      daily ? ['--daily'] : (watchId ? ['--watch', kWatchPath] : []));
   const print = Module['print'] || ((text) => console.log(text));
   Module['print'] = (text) => {
     const found = /is recorded to (\S+);/.exec(text);
@@ -93,9 +95,11 @@ var Module = typeof Module !== 'undefined' ? Module : {};
 
   function build() {
     document.head.append(element('style', {textContent: `
+      /* Along the right edge, or under the game where the page puts it
+         there (class under); the page keeps the game clear of it. */
       #world { position: fixed; top: 0; right: 0; bottom: 0; width: 300px; box-sizing: border-box;
-               padding: 4px 12px; overflow-y: auto; background: rgba(32, 32, 32, 0.92);
-               line-height: normal; }
+               padding: 4px 12px; overflow-y: auto; background: #202020; line-height: normal; }
+      #world.under { left: 0; width: auto; }
       #world input[type=file] { max-width: 100%; }
       #world a { color: #9cc8ff; }
       #world h2 { font-size: 17px; margin: 12px 0 6px; }
@@ -134,7 +138,7 @@ var Module = typeof Module !== 'undefined' ? Module : {};
     });
     tableTitle = element('h2', {id: 'world-title', textContent: 'Top 100'});
     table = element('tbody', {id: 'world-runs'});
-    const panel = element('section', {id: 'world'}, [
+    const panel = element('section', {id: 'world', className: 'side-panel'}, [
       modes,
       element('p', {}, [nameInput, ' ', sendDaily]),
       element('p', {}, [upload, ' ', sendFile]),

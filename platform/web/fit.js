@@ -9,6 +9,8 @@ const kWholeScaleShare = 2 / 3;
 // (a row), with the gap; index.html sizes them to match.
 const kStripAside = 72 + kPageMargin;
 const kStripUnder = 56 + kPageMargin;
+// CSS pixels a panel under the game keeps at the least.
+const kPanelUnder = 240;
 
 // The smallest number of CSS pixels that is also a whole number of device
 // pixels (1 at ratio 1 or 2, 2 at 1.5, 8 at 2.625): positions on multiples of
@@ -38,37 +40,64 @@ Object.assign(VantrelleWeb, {
   fit() {
     const ratio = window.devicePixelRatio || 1;
     const help = document.getElementById('how-to-play');
+    const panel = document.querySelector('.side-panel');
     const strip = this.strip;
     const stage = this.canvas.parentElement;
     const viewWidth = document.documentElement.clientWidth;
     const viewHeight = document.documentElement.clientHeight;
     // The line asking to turn the phone shows before the help is measured.
     document.body.classList.toggle('portrait', viewHeight > viewWidth);
-    const below = help ? help.offsetHeight + kPageMargin : 0;
-    const roomWidth = Math.max(0, viewWidth - 2 * kPageMargin);
-    const roomHeight = Math.max(0, viewHeight - below - 2 * kPageMargin);
-    // The touch buttons go beside the game, or under it where that leaves
-    // the game larger (a phone held upright).
-    let aside = 0, under = 0;
-    if (strip) {
-      const sideScale = this.scaleFor(Math.max(0, roomWidth - kStripAside) * ratio,
-                                      roomHeight * ratio);
-      const underScale = this.scaleFor(roomWidth * ratio,
-                                       Math.max(0, roomHeight - kStripUnder) * ratio);
-      if (sideScale >= underScale) aside = kStripAside; else under = kStripUnder;
-      strip.classList.toggle('row', under > 0);
+    // The game's scale with this much width kept for a panel along the
+    // right edge and this much height under the help line; the help line is
+    // measured at its width there, as it may wrap.
+    const arrange = (panelWidth, panelHeight) => {
+      if (help) help.style.right = panelWidth + 'px';
+      const below = (help ? help.offsetHeight + kPageMargin : 0) + panelHeight;
+      const roomWidth = Math.max(0, viewWidth - panelWidth - 2 * kPageMargin);
+      const roomHeight = Math.max(0, viewHeight - below - 2 * kPageMargin);
+      // The touch buttons go beside the game, or under it where that leaves
+      // the game larger (a phone held upright).
+      let aside = 0, under = 0;
+      if (strip) {
+        const sideScale = this.scaleFor(Math.max(0, roomWidth - kStripAside) * ratio,
+                                        roomHeight * ratio);
+        const underScale = this.scaleFor(roomWidth * ratio,
+                                         Math.max(0, roomHeight - kStripUnder) * ratio);
+        if (sideScale >= underScale) aside = kStripAside; else under = kStripUnder;
+        strip.classList.toggle('row', under > 0);
+      }
+      const scale = this.scaleFor(Math.max(0, roomWidth - aside) * ratio,
+                                  Math.max(0, roomHeight - under) * ratio);
+      return {panelWidth, panelHeight, below, aside, under, scale};
+    };
+    let layout;
+    if (panel) {
+      // A panel the page adds (the world table) goes along the right edge,
+      // or under the help line where that leaves the game larger.
+      panel.classList.remove('under');
+      const beside = arrange(panel.offsetWidth, 0);
+      const underneath = arrange(0, kPanelUnder);
+      layout = beside.scale >= underneath.scale ? arrange(beside.panelWidth, 0) : underneath;
+      panel.classList.toggle('under', layout.panelHeight > 0);
+    } else {
+      layout = arrange(0, 0);
     }
-    const scale = this.scaleFor(Math.max(0, roomWidth - aside) * ratio,
-                                Math.max(0, roomHeight - under) * ratio);
+    // Named one by one: emscripten's optimiser drops a destructuring
+    // declaration in the scripts it joins.
+    const panelWidth = layout.panelWidth, panelHeight = layout.panelHeight;
+    const below = layout.below, aside = layout.aside, under = layout.under, scale = layout.scale;
     const deviceWidth = Math.round(this.width * scale);
     const deviceHeight = Math.round(this.height * scale);
     // Centred, the help line under the game, on positions whole in CSS and
     // in device pixels alike.
     const step = wholeStep(ratio);
     const snap = (devicePixels) => Math.floor(Math.max(0, devicePixels) / ratio / step) * step;
-    const groupLeft = snap(((viewWidth - aside) * ratio - deviceWidth) / 2);
+    const groupLeft = snap(((viewWidth - panelWidth - aside) * ratio - deviceWidth) / 2);
     const left = groupLeft + aside;
-    const top = snap(((viewHeight - below - under) * ratio - deviceHeight) / 2);
+    // With the panel under it, the game goes to the top to leave the panel
+    // all the rest.
+    const top = panelHeight ? snap(kPageMargin * ratio) :
+        snap(((viewHeight - below - under) * ratio - deviceHeight) / 2);
     this.canvas.style.width = deviceWidth / ratio + 'px';
     this.canvas.style.height = deviceHeight / ratio + 'px';
     stage.style.left = left + 'px';
@@ -86,6 +115,9 @@ Object.assign(VantrelleWeb, {
       strip.style.top = (aside ? top : top + deviceHeight / ratio + kPageMargin) + 'px';
     }
     if (help) help.style.top = bottom + kPageMargin + 'px';
+    if (panel) {
+      panel.style.top = panelHeight ? bottom + below - panelHeight + kPageMargin + 'px' : '';
+    }
     this.scale = scale;
   },
 
@@ -99,6 +131,8 @@ Object.assign(VantrelleWeb, {
       new ResizeObserver(refit).observe(document.documentElement);
       const help = document.getElementById('how-to-play');
       if (help) new ResizeObserver(refit).observe(help);
+      const panel = document.querySelector('.side-panel');
+      if (panel) new ResizeObserver(refit).observe(panel);
     }
     this.watchPixelRatio();
   },

@@ -2,6 +2,9 @@
 // What the browser tests share: Chromium with the page served from
 // 127.0.0.1, a watch on the console and on every request, the mouse in game
 // pixels, frame counts and screenshots of the canvas read as pixels.
+const fs = require('node:fs');
+const path = require('node:path');
+const {execFileSync} = require('node:child_process');
 const {chromium} = require('playwright-core');
 const {serve} = require('./serve.js');
 const {decodePng, pixelAt} = require('./png.js');
@@ -113,6 +116,29 @@ async function shot(game) {
   return image;
 }
 
+// Whether two boxes (Playwright's, in CSS pixels) share any area.
+function overlap(a, b) {
+  return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+}
+
+// Whether a box lies wholly inside a viewport of this size.
+function within(box, width, height) {
+  return box.x >= 0 && box.y >= 0 && box.x + box.width <= width && box.y + box.height <= height;
+}
+
+// Saves the canvas to `file` and asks the checker the real window's tests
+// use whether it shows the English `screen`: '' if it does, else why not.
+async function englishScreen(page, screen, file, sourceDir) {
+  fs.writeFileSync(file, await page.locator('#game').screenshot());
+  try {
+    execFileSync('/usr/bin/python3', [path.join(sourceDir, 'tests/e2e/english_screens.py'), 'check',
+                                      screen, file, sourceDir], {stdio: ['ignore', 'ignore', 'pipe']});
+    return '';
+  } catch (error) {
+    return String(error.stderr).trim();
+  }
+}
+
 async function close(game) {
   await game.context.close();
   if (game.browser) await game.browser.close();
@@ -133,4 +159,5 @@ function finish(game, failures) {
   }
 }
 
-module.exports = {Failures, openGame, load, frames, waitFrames, moveTo, click, shot, close, finish};
+module.exports = {Failures, openGame, load, frames, waitFrames, moveTo, click, shot, overlap, within,
+                  englishScreen, close, finish};

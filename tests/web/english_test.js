@@ -11,8 +11,8 @@
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
-const {execFileSync} = require('node:child_process');
-const {Failures, openGame, load, waitFrames, moveTo, click, close, finish} = require('./browser.js');
+const {Failures, openGame, load, waitFrames, moveTo, click, englishScreen, close, finish} =
+    require('./browser.js');
 
 const [folder, sourceDir] = process.argv.slice(2);
 const kBattleFrames = 1800;
@@ -56,16 +56,8 @@ async function firstVisits(failures) {
 
 // Saves the canvas and asks the shared checker whether it shows `screen`.
 async function expectScreen(game, failures, screen) {
-  const file = path.join(shots, `${screen}.png`);
-  fs.writeFileSync(file, await game.page.locator('#game').screenshot());
-  let why = '';
-  try {
-    execFileSync('/usr/bin/python3', [path.join(sourceDir, 'tests/e2e/english_screens.py'), 'check',
-                                      screen, file, sourceDir], {stdio: ['ignore', 'ignore', 'pipe']});
-  } catch (error) {
-    why = `: ${String(error.stderr).trim()}`;
-  }
-  return failures.check(why === '', `the ${screen} screen in English${why}`);
+  const why = await englishScreen(game.page, screen, path.join(shots, `${screen}.png`), sourceDir);
+  return failures.check(why === '', `the ${screen} screen in English${why ? ': ' + why : ''}`);
 }
 
 async function englishGame(failures, profile) {
@@ -102,16 +94,8 @@ async function englishGame(failures, profile) {
       await load(game);
       const state = await game.page.evaluate(() => [window.vantrelleLanguage, document.documentElement.lang]);
       await click(game, 600, 500);
-      const image = await game.page.locator('#game').screenshot();
-      fs.writeFileSync(path.join(shots, 'japanese.png'), image);
-      let why = '';
-      try {
-        execFileSync('/usr/bin/python3', [path.join(sourceDir, 'tests/e2e/english_screens.py'), 'check',
-                                          'placement', path.join(shots, 'japanese.png'), sourceDir],
-                     {stdio: ['ignore', 'ignore', 'pipe']});
-      } catch (error) {
-        why = String(error.stderr).trim();
-      }
+      const why = await englishScreen(game.page, 'placement', path.join(shots, 'japanese.png'),
+                                      sourceDir);
       failures.check(state[0] === 'ja' && state[1] === 'ja' && why.includes('words shown'),
                      `${when}: the game is in Japanese (${state}; the English check says: ${why})`);
       if (when === 'after choosing 日本語') await game.page.reload();

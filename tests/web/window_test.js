@@ -1,7 +1,8 @@
 'use strict';
 // The page around the game: whole-number scaling at several device pixel
-// ratios, the mouse outside the canvas, no context menu or middle-button
-// scrolling over the game, and a page out of sight that stops the frames.
+// ratios with the language switch clear of the game, the mouse outside the
+// canvas, no context menu or middle-button scrolling over the game, and a
+// page out of sight that stops the frames.
 // Usage: node window_test.js WEB_BUILD_DIR
 const fs = require('node:fs');
 const os = require('node:os');
@@ -9,7 +10,7 @@ const path = require('node:path');
 const {chromium} = require('playwright-core');
 const {serve} = require('./serve.js');
 const {decodePng, pixelAt} = require('./png.js');
-const {Failures, openGame, load, frames, waitFrames, click, shot, close, finish} =
+const {Failures, openGame, load, frames, waitFrames, click, shot, overlap, within, close, finish} =
     require('./browser.js');
 
 const [folder] = process.argv.slice(2);
@@ -45,7 +46,8 @@ function landing(image, box, ratio) {
 
 // How the game shows in a window of this size and ratio: device pixels per
 // game pixel across and down, whether it lies wholly inside the window, and
-// at a whole scale how many game pixels are not one block of one colour.
+// at a whole scale how many game pixels are not one block of one colour;
+// whether the language switch is in the window, clear of the game.
 async function showingAt(browser, url, width, height, ratio, phone) {
   const context = await browser.newContext({viewport: {width, height}, deviceScaleFactor: ratio,
                                             isMobile: phone, hasTouch: phone});
@@ -54,6 +56,9 @@ async function showingAt(browser, url, width, height, ratio, phone) {
     await page.goto(url);
     await page.waitForFunction(() => window.VantrelleWeb && VantrelleWeb.framesShown > 5);
     const box = await page.locator('#game').boundingBox();
+    const language = await page.locator('#language-switch').boundingBox();
+    const switchClear = language !== null && language.width > 0 && within(language, width, height) &&
+                        !overlap(language, box);
     const image = decodePng(await page.screenshot({scale: 'device'}));
     const shown = landing(image, box, ratio);
     // At a ratio that is not whole, the browser may paint the box one device
@@ -82,7 +87,7 @@ async function showingAt(browser, url, width, height, ratio, phone) {
         }
       }
     }
-    return {across, down, inside, blurred};
+    return {across, down, inside, blurred, switchClear};
   } finally {
     await context.close();
   }
@@ -112,11 +117,13 @@ async function main() {
       const scaled = Number.isInteger(expected)
           ? got.across === expected && got.down === expected
           : Math.abs(got.across - expected) < 0.01 && Math.abs(got.down - expected) < 0.01;
-      failures.check(scaled && got.inside && got.blurred === 0,
+      failures.check(scaled && got.inside && got.blurred === 0 && got.switchClear,
                      `${width} × ${height} at ratio ${ratio}${phone ? ' (a phone)' : ''}: ${expected} ` +
-                     `device pixels per game pixel, wholly inside the window (got ` +
+                     `device pixels per game pixel, wholly inside the window, the language switch ` +
+                     `in the window clear of the game (got ` +
                      `${got.across.toFixed(3)} × ${got.down.toFixed(3)}, ` +
-                     `${got.inside ? 'inside' : 'cut off'}, ${got.blurred} pixels blurred)`);
+                     `${got.inside ? 'inside' : 'cut off'}, ${got.blurred} pixels blurred, the switch ` +
+                     `${got.switchClear ? 'clear' : 'over the game or out of the window'})`);
     }
   } finally {
     await browser.close();
@@ -154,6 +161,74 @@ async function main() {
     await waitFrames(game, 30);
     const before = await shot(game);
     failures.check(before.count(0, 40, 300, 70, 0xffffff) > 100, 'the battle is under way');
+
+    // Frames of the battle as the page drew them, against the same calls
+    // drawn one by one straight from the sheets and glyphs onto a canvas of
+    // their own: the backdrop kept as one picture changes no pixel.
+    const differing = await page.evaluate(async () => {
+      const web = VantrelleWeb;
+      const names = ['clear', 'drawImage', 'drawRuns', 'drawText', 'nextFrame'];
+      const inner = Object.fromEntries(names.map((name) => [name, web[name]]));
+      const frames = [];
+      let calls = [];
+      for (const name of names.slice(0, 4)) {
+        web[name] = function (...given) {
+          calls.push([name, name === 'drawRuns' ? [Int32Array.from(given[0]), ...given.slice(1)] : given]);
+          return inner[name].apply(this, given);
+        };
+      }
+      await new Promise((done) => {
+        web.nextFrame = function () {
+          const waiting = inner.nextFrame.call(this);
+          frames.push({calls, picture: this.context.getImageData(0, 0, this.width, this.height).data});
+          calls = [];
+          if (frames.length === 6) {
+            Object.assign(web, inner);
+            done();
+          }
+          return waiting;
+        };
+      });
+      const canvas = document.createElement('canvas');
+      canvas.width = web.width;
+      canvas.height = web.height;
+      const context = canvas.getContext('2d', {alpha: false});
+      context.imageSmoothingEnabled = false;
+      const differing = [];
+      // The first frame began before the calls were noted.
+      for (const frame of frames.slice(1)) {
+        for (const [name, given] of frame.calls) {
+          if (name === 'clear') {
+            context.fillStyle = web.colour(given[0]);
+            context.fillRect(0, 0, web.width, web.height);
+          } else if (name === 'drawImage') {
+            const [sheet, transparent, ...rect] = given;
+            const bitmaps = web.sheets[sheet];
+            if (bitmaps) context.drawImage(transparent ? bitmaps.keyed : bitmaps.opaque, ...rect);
+          } else if (name === 'drawRuns') {
+            const [runs, count, rgb] = given;
+            context.fillStyle = web.colour(rgb);
+            for (let i = 0; i < count; ++i) context.fillRect(runs[i * 3], runs[i * 3 + 1], runs[i * 3 + 2], 1);
+          } else {
+            const [x, y, text, rgb, size, bold] = given;
+            let pen = x;
+            for (const character of text) {
+              const glyph = web.glyph(character.codePointAt(0), size, bold, rgb);
+              if (character !== ' ') context.drawImage(glyph.image, pen - glyph.margin, y);
+              pen += glyph.advance;
+            }
+          }
+        }
+        const expected = context.getImageData(0, 0, web.width, web.height).data;
+        let count = 0;
+        for (let i = 0; i < expected.length; ++i) count += expected[i] !== frame.picture[i];
+        differing.push(count);
+      }
+      return differing;
+    });
+    failures.check(differing.length === 5 && differing.every((count) => count === 0),
+                   `five frames of the battle have the pixels their calls draw one by one ` +
+                   `(values differing: ${differing})`);
 
     // The browser stops animation frames for a page in a background tab.
     const cdp = await game.context.newCDPSession(page);

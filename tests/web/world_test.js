@@ -1,21 +1,25 @@
 'use strict';
-// The world table's page in Chromium against a running vantrelle-server:
-// today's battle played (a short scripted one: no placement, the battle run
-// out), submitted with a name, seen in the day's top 100 with the score the
-// server's replay gave, watched in the page; then a desktop recording
-// uploaded through the same page.
+// The world table's page in Chromium against a running vantrelle-server,
+// for a browser that prefers English: today's battle played in English (a
+// short scripted one: no placement, the battle run out), submitted with a
+// name, seen in the day's top 100 with the score the server's replay gave,
+// its recording marked English, watched in the page; then a desktop
+// recording uploaded through the same page. Last, the panel beside or under
+// the game clear of it at a table of window sizes.
 // Usage: node world_test.js WEB_BUILD_DIR SERVER SOURCE_DIR
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
 const {spawn} = require('node:child_process');
 const {chromium} = require('playwright-core');
-const {Failures, waitFrames, click, shot, finish} = require('./browser.js');
+const {Failures, waitFrames, moveTo, click, shot, overlap, within, englishScreen, finish} =
+    require('./browser.js');
 
 const [folder, serverBinary, sourceDir] = process.argv.slice(2);
 const kBattleFrames = 1800;
 const kWhite = 0xffffff;
 const kYes = {x: 280, y: 285};
+const kNo = {x: 460, y: 285};
 
 function startServer(work) {
   return new Promise((resolve, reject) => {
@@ -54,6 +58,36 @@ async function statusText(game, pattern) {
   return game.page.locator('#world-status').textContent();
 }
 
+// [window width, height, device pixel ratio, a phone (touch, mobile viewport)]
+const kLayouts = [[1920, 1080, 1, false], [1450, 760, 1, false], [1280, 720, 1, false],
+                  [1000, 760, 1.5, false], [700, 500, 1, false], [844, 390, 3, true],
+                  [390, 844, 3, true]];
+
+// The table's panel, the canvas, the help line and the touch buttons laid out
+// in a window of this size: whether the panel and the game are inside it
+// with nothing of the game's under the panel, and the boxes seen.
+async function panelClear(browser, url, width, height, ratio, phone) {
+  const context = await browser.newContext({viewport: {width, height}, deviceScaleFactor: ratio,
+                                            isMobile: phone, hasTouch: phone, locale: 'en-US'});
+  try {
+    const page = await context.newPage();
+    await page.goto(url);
+    await page.waitForFunction(() => window.VantrelleWeb && VantrelleWeb.framesShown > 5 &&
+                                     /^Top 100 of/.test(document.getElementById('world-title').textContent),
+                               null, {timeout: 20000});
+    const panel = await page.locator('#world').boundingBox();
+    const game = await page.locator('#game').boundingBox();
+    const others = [await page.locator('#how-to-play').boundingBox()];
+    if (phone) others.push(await page.locator('#touch-buttons').boundingBox());
+    const clear = (box) => box !== null && within(box, width, height) && !overlap(box, panel);
+    const where = (box) => (box ? `${box.x},${box.y} ${box.width}×${box.height}` : 'none');
+    return {ok: panel !== null && within(panel, width, height) && clear(game) && others.every(clear),
+            seen: `panel ${where(panel)}, game ${where(game)}, ${others.map(where).join(', ')}`};
+  } finally {
+    await context.close();
+  }
+}
+
 async function main() {
   const failures = new Failures('world');
   const work = fs.mkdtempSync(path.join(os.tmpdir(), 'vantrelle-world-'));
@@ -61,7 +95,7 @@ async function main() {
   const browser = await chromium.launch({executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
                                          args: ['--no-sandbox']});
   // The game at one pixel per game pixel, and the table's panel beside it.
-  const context = await browser.newContext({viewport: {width: 1450, height: 760}});
+  const context = await browser.newContext({viewport: {width: 1450, height: 760}, locale: 'en-US'});
   const page = await context.newPage();
   const errors = [];
   // The refused duplicate shows in the console as a failed load: expected.
@@ -76,9 +110,15 @@ async function main() {
     await openPage(game, '?daily');
     failures.check(/Today's battle/.test(await statusText(game, /Today/)),
                    "?daily starts today's battle and says so");
+    const dailyArguments = await page.evaluate(() => Module.arguments.join(' '));
+    failures.check(dailyArguments === '--language en --daily',
+                   `today's battle starts in the chosen language (${dailyArguments})`);
 
     // No placement: the battle at once, run out, the result left.
     await click(game, 600, 500, 'right');
+    await moveTo(game, kNo.x, kNo.y);
+    const notEnglish = await englishScreen(page, 'end', path.join(work, 'end.png'), sourceDir);
+    failures.check(notEnglish === '', `today's battle asks in English${notEnglish ? ': ' + notEnglish : ''}`);
     await click(game, kYes.x, kYes.y);
     const start = await page.evaluate(() => VantrelleWeb.framesShown);
     await page.waitForFunction((n) => VantrelleWeb.framesShown >= n, start + kBattleFrames + 10,
@@ -101,6 +141,12 @@ async function main() {
     const rows = await page.locator('#world-runs tr').allTextContents();
     failures.check(rows.some((row) => row.includes('Page Player') && scored && row.includes(scored[1])),
                    `the day's top 100 shows the run: ${JSON.stringify(rows)}`);
+    // Watched elsewhere, the run shows the texts it was played with.
+    const watchLink = await page.locator('#world-runs a').first().getAttribute('href');
+    const runId = /watch=(\d+)/.exec(watchLink || '');
+    const header = runId ? (await (await fetch(`${server.url}/api/runs/${runId[1]}/recording`)).text())
+        .split('\n')[0] : '';
+    failures.check(/ language en$/.test(header), `the stored run says it was played in English: "${header}"`);
 
     // Watch it: the page plays the run again, the real mouse ignored; the
     // recorded right click and yes start the battle by themselves.
@@ -109,6 +155,9 @@ async function main() {
     failures.check(/\?watch=\d+$/.test(page.url()) &&
                    /Watching run/.test(await statusText(game, /Watching/)),
                    'the watch link opens the run in the page');
+    const watchArguments = await page.evaluate(() => Module.arguments.join(' '));
+    failures.check(watchArguments === '--language en --watch /watch.rec',
+                   `the run is watched in the chosen language (${watchArguments})`);
     // The recording reached the battle by frame `start`; a fresh page counts
     // its frames from 0.
     await page.waitForFunction((n) => VantrelleWeb.framesShown >= n, start + 60, {timeout: 30000});
@@ -134,6 +183,13 @@ async function main() {
                        await statusText(game, /Refused/)), 'the same file again is refused');
     const top = await (await fetch(`${server.url}/api/top`)).json();
     failures.check(top.runs.length === 2, `the server holds the two runs (${top.runs.length})`);
+
+    for (const [width, height, ratio, phone] of kLayouts) {
+      const layout = await panelClear(browser, server.url, width, height, ratio, phone);
+      failures.check(layout.ok, `${width} × ${height} at ratio ${ratio}${phone ? ' (a phone)' : ''}: ` +
+                     `the game, its help line and its buttons inside the window, none under the ` +
+                     `table (${layout.seen})`);
+    }
   } finally {
     finish(game, failures);
     await context.close();
