@@ -35,3 +35,6 @@ file(GLOB VANTRELLE_TESTS_LINUX CONFIGURE_DEPENDS ${VANTRELLE_ROOT}/tests/unit/l
      ${VANTRELLE_ROOT}/tests/support/linux/*.cpp)
 file(GLOB VANTRELLE_TESTS_WINDOWS CONFIGURE_DEPENDS ${VANTRELLE_ROOT}/tests/unit/windows/*.cpp
      ${VANTRELLE_ROOT}/tests/support/windows/*.cpp)
+# The browser runs the window-drawing tests alone, on the page's canvas.
+file(GLOB VANTRELLE_TESTS_WEB CONFIGURE_DEPENDS ${VANTRELLE_ROOT}/tests/unit/test_window_drawing.cpp
+     ${VANTRELLE_ROOT}/tests/support/web/*.cpp)

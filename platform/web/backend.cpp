@@ -46,6 +46,10 @@ EM_JS(void, webAddSheet, (const std::uint32_t* opaque, const std::uint32_t* keye
     VantrelleWeb.addSheet(HEAPU8.subarray(opaque, opaque + bytes),
                           HEAPU8.subarray(keyed, keyed + bytes), width, height);
 });
+// A window opened again numbers its sheets from the first.
+EM_JS(void, webForgetSheets, (), {
+    VantrelleWeb.sheets.length = 0;
+});
 EM_JS(void, webDrawImage, (int sheet, int transparent, int sx, int sy, int sw, int sh, int dx,
                            int dy, int dw, int dh), {
     VantrelleWeb.drawImage(sheet, transparent, sx, sy, sw, sh, dx, dy, dw, dh);
@@ -89,6 +93,7 @@ public:
     void close() override {
         up_ = false;
         sheets_ = 0;
+        webForgetSheets();
         forgetFonts(fonts_);
     }
 

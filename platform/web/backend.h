@@ -1,5 +1,5 @@
 // The browser backend: a canvas, the page's mouse events, one frame per
-// animation frame, sheets as image bitmaps and text from a web font.
+// animation frame, sheets as canvases and text from a web font.
 #pragma once
 
 #include <memory>

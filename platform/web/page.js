@@ -10,8 +10,6 @@ var VantrelleWeb = {
   context: null,
   width: 0,
   height: 0,
-  // Work the next frame waits for (pictures still being prepared).
-  pending: [],
   // Device pixels per game pixel, as fit() chose.
   scale: 1,
   framesShown: 0,
@@ -27,24 +25,24 @@ var VantrelleWeb = {
     const context = canvas.getContext('2d', {alpha: false});
     if (!context) return -1;
     context.imageSmoothingEnabled = false;
+    // Opened again on the same canvas, the page already listens.
+    const first = this.canvas !== canvas;
     this.canvas = canvas;
     this.context = context;
     this.width = width;
     this.height = height;
-    this.listen(canvas);
-    this.showControls();
+    if (first) {
+      this.listen(canvas);
+      this.showControls();
+      this.watchLayout();
+    }
     this.fit();
-    this.watchLayout();
     return 0;
   },
 
   // A hidden page gets no animation frames, so the game stands still there
   // and goes on from the same screen when the page is shown again.
-  async nextFrame() {
-    if (this.pending.length) {
-      await Promise.all(this.pending);
-      this.pending.length = 0;
-    }
+  nextFrame() {
     return new Promise((resolve) => {
       const shown = (time) => {
         if (document.hidden) {

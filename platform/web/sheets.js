@@ -1,33 +1,34 @@
-// The game's picture sheets as bitmaps the canvas draws from.
+// The game's picture sheets as canvases the canvas draws from.
 
 Object.assign(VantrelleWeb, {
   sheets: [],
 
-  // Two bitmaps per sheet, every pixel drawn and the key colour cleared, from
-  // the pixels the game split for every backend alike; made without colour
-  // conversion or premultiplying so that the stored values reach the canvas
-  // unchanged. They are made while the game goes on loading; the first frame
-  // waits for them.
+  // Two canvases per sheet, every pixel drawn and the key colour cleared,
+  // from the pixels the game split for every backend alike. A canvas filled
+  // by putImageData can be drawn from at once, so a sheet is ready as soon as
+  // it is loaded, as on the other backends. Its pixels are opaque or wholly
+  // clear, so the canvas's premultiplied store keeps them exactly.
   addSheet(opaqueRgba, keyedRgba, width, height) {
-    const index = this.sheets.length;
-    this.sheets.push(null);
-    if (width <= 0 || height <= 0) return;
-    // Copies: the views lie in the game's memory, which moves as it grows.
-    const opaque = new Uint8ClampedArray(opaqueRgba);
-    const keyed = new Uint8ClampedArray(keyedRgba);
-    const options = {premultiplyAlpha: 'none', colorSpaceConversion: 'none'};
-    this.pending.push(Promise.all([
-      createImageBitmap(new ImageData(opaque, width, height), options),
-      createImageBitmap(new ImageData(keyed, width, height), options),
-    ]).then(([opaqueBitmap, keyedBitmap]) => {
-      this.sheets[index] = {opaque: opaqueBitmap, keyed: keyedBitmap};
-    }, (error) => console.warn('Vantrelle: a picture could not be prepared', error)));
+    if (width <= 0 || height <= 0) {
+      this.sheets.push(null);
+      return;
+    }
+    const made = (rgba) => {
+      const canvas = document.createElement('canvas');
+      canvas.width = width;
+      canvas.height = height;
+      // Copied: the view lies in the game's memory, which moves as it grows.
+      canvas.getContext('2d').putImageData(
+          new ImageData(new Uint8ClampedArray(rgba), width, height), 0, 0);
+      return canvas;
+    };
+    this.sheets.push({opaque: made(opaqueRgba), keyed: made(keyedRgba)});
   },
 
   drawImage(sheet, transparent, sx, sy, sw, sh, dx, dy, dw, dh) {
-    const bitmaps = this.sheets[sheet];
-    if (!bitmaps) return;
-    this.context.drawImage(transparent ? bitmaps.keyed : bitmaps.opaque, sx, sy, sw, sh, dx, dy,
+    const sheets = this.sheets[sheet];
+    if (!sheets) return;
+    this.context.drawImage(transparent ? sheets.keyed : sheets.opaque, sx, sy, sw, sh, dx, dy,
                            dw, dh);
   },
 });

@@ -2,7 +2,8 @@
 # The browser build and its tests: builds build-web/ (installing what it
 # needs), then compares the node replay's traces with the Linux build's,
 # checks that the published folder build-web/site holds the page and its
-# licences only, and runs the page in Chromium. Prints one line per test and a summary; exits
+# licences only, runs the window-drawing unit tests on the page's canvas and
+# runs the page in Chromium. Prints one line per test and a summary; exits
 # non-zero when any failed.
 # The Linux traces are made in linux-traces/ beside the native replay tool,
 # once for this and the Windows comparison.
@@ -47,6 +48,7 @@ run traces same_traces
 run site tests/web/site.sh "$out/site" "$root"
 run playthrough node tests/web/playthrough_test.js "$out/site" "$root"
 run window node tests/web/window_test.js "$out/site"
+run drawing tests/web/drawing.sh "$out"
 run touch node tests/web/touch_test.js "$out/site" "$root"
 run two-tabs node tests/web/two_tabs_test.js "$out/site"
 run english node tests/web/english_test.js "$out/site" "$root"
