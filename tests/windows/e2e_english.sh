@@ -34,25 +34,7 @@ e2e_game_pid=$!
 window=$(timeout 60 xdotool search --sync --name '^Vantrelle$' | head -n 1)
 [ -n "$window" ] || fail "no window"
 
-# As on Linux: each screen is held three seconds of frames, the battle thirty.
-for screen in placement choice notice end result corrupted table; do
-    seconds=30
-    [ "$screen" = result ] && seconds=120
-    shown=""
-    for ((i = 0; i < seconds * 4; ++i)); do
-        if import -window "$window" "$e2e_work/$screen.png" 2>/dev/null &&
-           /usr/bin/python3 "$screens" check "$screen" "$e2e_work/$screen.png" "$source_dir" \
-               2>"$e2e_work/why"; then
-            shown=yes
-            break
-        fi
-        kill -0 "$e2e_game_pid" 2>/dev/null || break
-        sleep 0.25
-    done
-    [ -n "$shown" ] || fail "the $screen screen in English: $(cat "$e2e_work/why")"
-    # Kept for a look when asked.
-    [ -n "${VANTRELLE_KEEP_SHOTS:-}" ] && cp "$e2e_work/$screen.png" "$VANTRELLE_KEEP_SHOTS/"
-done
+check_english_screens "$window" "$e2e_game_pid" "$source_dir"
 
 wait_for_exit "$e2e_game_pid" 60
 e2e_game_pid=""
