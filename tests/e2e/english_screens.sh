@@ -28,22 +28,7 @@ window=$(timeout 20 xdotool search --sync --name '^Vantrelle$' | head -n 1)
 
 check_english_screens "$window" "$e2e_game_pid" "$source_dir"
 
-wait_for_exit "$e2e_game_pid" 60
-e2e_game_pid=""
-[ "$e2e_status" = 0 ] || fail "the watched game ended with status $e2e_status: $(cat "$e2e_work/stderr")"
-[ -s "$e2e_work/stderr" ] && fail "the watched game wrote to stderr: $(head -c 300 "$e2e_work/stderr")"
-
-header=$(head -n 1 "$e2e_work/again.rec")
-[ "$header" = "# vantrelle-recording 1 seed 11 language en" ] ||
-    fail "the recording made in English begins '$header'"
-for name in english again; do
-    mkdir "$e2e_work/replay-$name"
-    ln -s "$source_dir/Media" "$e2e_work/replay-$name/Media"
-    (cd "$e2e_work/replay-$name" && "$replay" --input "$e2e_work/$name.rec" --trace "$e2e_work/$name.trace") ||
-        fail "the replay tool failed on $name.rec"
-done
-cmp -s "$e2e_work/english.trace" "$e2e_work/again.trace" ||
-    fail "the recording made while watching replays to another game: $(diff "$e2e_work/english.trace" "$e2e_work/again.trace" | head -n 4)"
+check_english_recorded_again "$e2e_game_pid" "$replay" "$source_dir"
 grep -q '^I Select_en.png ' "$e2e_work/again.trace" && grep -q ' Object built\.$' "$e2e_work/again.trace" ||
     fail "the recording made in English is not replayed in English"
 grep -q 'Select\.png\|オブジェクト' "$e2e_work/again.trace" && fail "Japanese in the English replay"

@@ -119,3 +119,26 @@ check_english_screens() { # WINDOW GAME_PID SOURCE_DIR
         echo "$e2e_name: $screen ok"
     done
 }
+
+# After check_english_screens: the watched game GAME_PID ends cleanly, and
+# again.rec, recorded while it watched english.rec, names English and plays
+# back through REPLAY to the same trace as english.rec (english.trace and
+# again.trace are left in $e2e_work).
+check_english_recorded_again() { # GAME_PID REPLAY SOURCE_DIR
+    local pid=$1 replay=$2 source_dir=$3 header name
+    wait_for_exit "$pid" 60
+    e2e_game_pid=""
+    [ "$e2e_status" = 0 ] || fail "the watched game ended with status $e2e_status: $(cat "$e2e_work/stderr")"
+    [ -s "$e2e_work/stderr" ] && fail "the watched game wrote to stderr: $(head -c 300 "$e2e_work/stderr")"
+    header=$(head -n 1 "$e2e_work/again.rec")
+    [ "$header" = "# vantrelle-recording 1 seed 11 language en" ] ||
+        fail "the recording made in English begins '$header'"
+    for name in english again; do
+        mkdir "$e2e_work/replay-$name"
+        ln -s "$source_dir/Media" "$e2e_work/replay-$name/Media"
+        (cd "$e2e_work/replay-$name" && "$replay" --input "$e2e_work/$name.rec" --trace "$e2e_work/$name.trace") ||
+            fail "the replay tool failed on $name.rec"
+    done
+    cmp -s "$e2e_work/english.trace" "$e2e_work/again.trace" ||
+        fail "the recording made while watching replays to another game: $(diff "$e2e_work/english.trace" "$e2e_work/again.trace" | head -n 4)"
+}

@@ -36,21 +36,6 @@ window=$(timeout 60 xdotool search --sync --name '^Vantrelle$' | head -n 1)
 
 check_english_screens "$window" "$e2e_game_pid" "$source_dir"
 
-wait_for_exit "$e2e_game_pid" 60
-e2e_game_pid=""
-[ "$e2e_status" = 0 ] || fail "the watched game ended with status $e2e_status: $(cat "$e2e_work/stderr")"
-[ -s "$e2e_work/stderr" ] && fail "the watched game wrote to stderr: $(head -c 300 "$e2e_work/stderr")"
-
-header=$(head -n 1 "$e2e_work/again.rec")
-[ "$header" = "# vantrelle-recording 1 seed 11 language en" ] ||
-    fail "the recording made in English begins '$header'"
-for name in english again; do
-    mkdir "$e2e_work/replay-$name"
-    ln -s "$source_dir/Media" "$e2e_work/replay-$name/Media"
-    (cd "$e2e_work/replay-$name" && "$linux_replay" --input "$e2e_work/$name.rec" --trace "$e2e_work/$name.trace") ||
-        fail "the Linux replay tool failed on $name.rec"
-done
-cmp -s "$e2e_work/english.trace" "$e2e_work/again.trace" ||
-    fail "the Windows game's English recording replays to another game: $(diff "$e2e_work/english.trace" "$e2e_work/again.trace" | head -n 4)"
+check_english_recorded_again "$e2e_game_pid" "$linux_replay" "$source_dir"
 wineserver -w
 echo "$e2e_name: ok"
