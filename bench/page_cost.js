@@ -3,7 +3,9 @@
 // first frame after navigation, then 10 s of battle in both at once, the
 // page's main thread busy share (CDP TaskDuration) and frame intervals, and
 // the Linux game's CPU share (from /proc) watching a recording into battle on
-// a private X server. Prints figures; asserts nothing.
+// a private X server; then the floor: what the same browser spends on a
+// canvas of the game's size that merely changes every frame. Prints figures;
+// asserts nothing.
 // Usage: NODE_PATH=build-web/test-node/node_modules \
 //        node bench/page_cost.js build-web/site LINUX_GAME [ROUNDS]
 const {spawn} = require('node:child_process');
@@ -127,6 +129,35 @@ async function pageRound(browser, url, work, display) {
   };
 }
 
+// What this browser spends on any page that changes a canvas of the game's
+// size every frame: one fill per frame and nothing else, as a floor for the
+// page's figure, measured over the same seconds and on the same machine.
+const kFloorPage = 'data:text/html,' + encodeURIComponent(
+    '<!doctype html><body style="margin:0"><canvas width="800" height="600"></canvas><script>' +
+    'const c = document.querySelector("canvas").getContext("2d", {alpha: false}); let n = 0;' +
+    'function f() { c.fillStyle = n++ % 2 ? "#202020" : "#303030"; c.fillRect(0, 0, 800, 600);' +
+    ' requestAnimationFrame(f); } requestAnimationFrame(f);</script>');
+
+async function floorRound(browser) {
+  const context = await browser.newContext({viewport: {width: 1000, height: 760}});
+  const page = await context.newPage();
+  await page.goto(kFloorPage);
+  await sleep(2000);
+  const cdp = await context.newCDPSession(page);
+  await cdp.send('Performance.enable');
+  const metric = (set, name) => set.metrics.find((m) => m.name === name).value;
+  const before = await cdp.send('Performance.getMetrics');
+  const started = Date.now();
+  await sleep(kSeconds * 1000);
+  const after = await cdp.send('Performance.getMetrics');
+  const wall = (Date.now() - started) / 1000;
+  await context.close();
+  return {
+    page: 100 * (metric(after, 'TaskDuration') - metric(before, 'TaskDuration')) / wall,
+    thread: 100 * (metric(after, 'ThreadTime') - metric(before, 'ThreadTime')) / wall,
+  };
+}
+
 async function main() {
   const work = fs.mkdtempSync(path.join(os.tmpdir(), 'vantrelle-cost-'));
   const server = await serve(folder);
@@ -144,6 +175,10 @@ async function main() {
                   `${r.p50.toFixed(2)} ms, p99 ${r.p99.toFixed(2)} ms`);
       if (r.top.length) console.log('  ' + r.top.join('\n  '));
     }
+    const floor = await floorRound(browser);
+    console.log(`floor: a canvas of the game's size filled anew each frame costs this browser's ` +
+                `main thread tasks ${floor.page.toFixed(1)} % (CPU ${floor.thread.toFixed(1)} %) ` +
+                `over ${kSeconds} s`);
     console.log(`load average after: ${os.loadavg().map((l) => l.toFixed(1)).join(' ')}`);
   } finally {
     xvfb.kill();
