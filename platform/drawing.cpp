@@ -83,4 +83,8 @@ int circleHalfWidth(int radius, int dy) {
     return static_cast<int>(std::sqrt(static_cast<double>(r2 - static_cast<long long>(dy) * dy)));
 }
 
+NearestStep nearestStepAt(long long t, long long from, long long to) {
+    return NearestStep{t * from / to, t * from % to, from, to};
+}
+
 }  // namespace platform

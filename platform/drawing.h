@@ -59,4 +59,23 @@ bool centredBox(const TileRect& source, int x, int y, double scale, int surfaceW
 bool circleTouches(int x, int y, int radius, int surfaceWidth, int surfaceHeight);
 int circleHalfWidth(int radius, int dy);
 
+// A software blitter's nearest-neighbour stretch of `from` pixels onto `to`:
+// target pixel t takes source pixel floor(t * from / to). Stepped along a
+// row with no division per pixel, which costs a frame of sprites dearly.
+struct NearestStep {
+    long long index = 0;      // floor(t * from / to)
+    long long remainder = 0;  // (t * from) mod to
+    long long from = 1;
+    long long to = 1;
+};
+// At target pixel t >= 0; from and to positive.
+NearestStep nearestStepAt(long long t, long long from, long long to);
+inline void stepNearest(NearestStep& step) {
+    step.remainder += step.from;
+    while (step.remainder >= step.to) {
+        step.remainder -= step.to;
+        ++step.index;
+    }
+}
+
 }  // namespace platform

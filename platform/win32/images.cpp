@@ -49,17 +49,31 @@ void Win32Backend::blit(const SheetPixels& sheet, const TileRect& source, int x,
     for (long long row = firstRow; row < lastRow; ++row) {
         const long long sy = source.y + row * source.height / height;
         std::uint32_t* target = frame_ + (y + row) * width_ + x;
-        const std::size_t sourceRow = static_cast<std::size_t>(sy) * static_cast<std::size_t>(sheet.width);
-        for (long long column = firstColumn; column < lastColumn; ++column) {
-            const long long sx = column * source.width / width;
-            const std::size_t i = sourceRow + static_cast<std::size_t>(source.x + sx);
-            if (!transparent) {
-                target[column] = sheet.opaque[i] & 0x00FFFFFFU;
+        const std::size_t sourceRow =
+            static_cast<std::size_t>(sy) * static_cast<std::size_t>(sheet.width) +
+            static_cast<std::size_t>(source.x);
+        NearestStep sx = nearestStepAt(firstColumn, source.width, width);
+        if (!transparent) {
+            const std::uint32_t* pixels = sheet.opaque.data() + sourceRow;
+            if (source.width == width) {
+                // Unstretched, as the field's tiles are: a straight copy.
+                for (long long column = firstColumn; column < lastColumn; ++column) {
+                    target[column] = pixels[column] & 0x00FFFFFFU;
+                }
                 continue;
             }
+            for (long long column = firstColumn; column < lastColumn; ++column) {
+                target[column] = pixels[sx.index] & 0x00FFFFFFU;
+                stepNearest(sx);
+            }
+            continue;
+        }
+        const std::uint32_t* pixels = sheet.keyed.data() + sourceRow;
+        for (long long column = firstColumn; column < lastColumn; ++column) {
             // The key's pixels are clear, as is any of alpha 0: both leave
             // the frame as it was.
-            const std::uint32_t pixel = sheet.keyed[i];
+            const std::uint32_t pixel = pixels[sx.index];
+            stepNearest(sx);
             const std::uint32_t alpha = pixel >> 24;
             if (alpha == 0) continue;
             target[column] = alpha == 255 ? pixel & 0x00FFFFFFU

@@ -185,4 +185,24 @@ TEST(Drawing, CirclesOffTheSurfaceDrawNothing) {
     EXPECT_FALSE(platform::circleTouches(400, 300, -1, kW, kH)) << "a negative radius";
 }
 
+// Stepping along a row lands on the source pixel the division gives, from
+// any first pixel (a box clipped at the left starts part way): stretched,
+// shrunk, by odd ratios and not at all.
+TEST(Drawing, NearestStepsLandWhereTheDivisionDoes) {
+    struct Case {
+        long long from, to;
+    };
+    const Case cases[] = {{2, 6}, {3, 7}, {48, 72}, {64, 64}, {7, 3}, {64, 5}, {1, 65536}, {65536, 1}};
+    for (const Case& c : cases) {
+        for (long long first : {0LL, 1LL, 5LL, c.to - 1}) {
+            platform::NearestStep step = platform::nearestStepAt(first, c.from, c.to);
+            for (long long t = first; t < c.to && t < first + 4096; ++t) {
+                ASSERT_EQ(step.index, t * c.from / c.to)
+                    << c.from << " onto " << c.to << ", from " << first << ", at " << t;
+                platform::stepNearest(step);
+            }
+        }
+    }
+}
+
 }  // namespace
