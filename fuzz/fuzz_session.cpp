@@ -68,8 +68,11 @@ void header(const std::string& text) {
     if (!parsed.found) return;
     std::string line = text.substr(0, text.find('\n'));
     if (!line.empty() && line.back() == '\r') line.pop_back();
-    check(line + "\n" == platform::recordingHeader(parsed.seed));
+    check(line + "\n" == platform::recordingHeader(parsed.seed, parsed.language));
     check(parsed.seed <= 0x7fffffffU);
+    const std::string& code = parsed.language;
+    check(code.empty() || code.size() == 2 || code.size() == 3);
+    for (const char c : code) check(c >= 'a' && c <= 'z');
 }
 
 // ---- Watched while recording, then read back.
