@@ -48,7 +48,7 @@ EM_JS(void, webAddSheet, (const std::uint32_t* opaque, const std::uint32_t* keye
 });
 // A window opened again numbers its sheets from the first.
 EM_JS(void, webForgetSheets, (), {
-    VantrelleWeb.sheets.length = 0;
+    VantrelleWeb.forgetSheets();
 });
 EM_JS(void, webDrawImage, (int sheet, int transparent, int sx, int sy, int sw, int sh, int dx,
                            int dy, int dw, int dh), {

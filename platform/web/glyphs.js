@@ -1,13 +1,18 @@
 // Text: the game font, and each character rasterised once per size, colour
-// and weight into a small canvas of its own.
+// and weight into a small canvas of its own; each text put together once
+// from those into one more, since a frame's texts mostly repeat the last
+// frame's and the canvas spends far more on many small draws than on one.
 
 const kFontFamily = 'VantrelleGothic';
 // Glyph coverage at or above this becomes a pixel, below it none: the texts
 // are drawn without smoothing, as on the other platforms.
 const kCoverageThreshold = 128;
+// Texts kept put together; the one used longest ago goes first.
+const kTextsKept = 256;
 
 Object.assign(VantrelleWeb, {
   glyphs: new Map(),
+  texts: new Map(),
   glyphCanvas: null,
   glyphContext: null,
   ascents: new Map(),
@@ -83,13 +88,45 @@ Object.assign(VantrelleWeb, {
     return glyph;
   },
 
-  drawText(x, y, text, rgb, size, bold) {
-    let pen = x;
+  // A text's characters drawn as drawText would draw them one by one, onto a
+  // clear canvas of their own; `left` is where it goes from the pen's start.
+  // Every glyph pixel is opaque or clear, so the whole leaves the same pixels.
+  putTogether(text, size, bold, rgb) {
+    const placed = [];
+    let pen = 0, left = Infinity, right = -Infinity, height = 0;
     for (const character of text) {
       const glyph = this.glyph(character.codePointAt(0), size, bold, rgb);
-      if (character !== ' ') this.context.drawImage(glyph.image, pen - glyph.margin, y);
+      if (character !== ' ') {
+        placed.push({image: glyph.image, at: pen - glyph.margin});
+        left = Math.min(left, pen - glyph.margin);
+        right = Math.max(right, pen - glyph.margin + glyph.image.width);
+        height = Math.max(height, glyph.image.height);
+      }
       pen += glyph.advance;
     }
+    if (placed.length === 0) return {image: null, left: 0};
+    const image = document.createElement('canvas');
+    image.width = right - left;
+    image.height = height;
+    const context = image.getContext('2d');
+    // (No destructuring in the loop's head: the build's minifier drops it.)
+    for (const glyph of placed) context.drawImage(glyph.image, glyph.at - left, 0);
+    return {image, left};
+  },
+
+  drawText(x, y, text, rgb, size, bold) {
+    const key = size + ':' + bold + ':' + rgb + ':' + text;
+    let whole = this.texts.get(key);
+    if (whole) {
+      this.texts.delete(key);
+    } else {
+      whole = this.putTogether(text, size, bold, rgb);
+      if (this.texts.size === kTextsKept) this.texts.delete(this.texts.keys().next().value);
+    }
+    this.texts.set(key, whole);
+    if (!whole.image) return;
+    this.context.drawImage(whole.image, x + whole.left, y);
+    this.touched(x + whole.left, y, whole.image.width, whole.image.height);
   },
 });
 

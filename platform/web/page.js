@@ -63,6 +63,7 @@ var VantrelleWeb = {
   // nothing drawn before it.
   firstFrameShown() {
     this.firstFrameAt = performance.now();
+    this.makeSheetsSoon();
     const loading = document.getElementById('loading');
     if (loading) loading.hidden = true;
   },
@@ -76,11 +77,22 @@ var VantrelleWeb = {
     this.context.fillRect(0, 0, this.width, this.height);
   },
 
+  // Each draw but the clear tells this the box it may have changed, in game
+  // pixels; backdrop.js listens.
+  touched(x, y, width, height) {},
+
   drawRuns(runs, count, rgb) {
     this.context.fillStyle = this.colour(rgb);
+    let left = Infinity, top = Infinity, right = -Infinity, bottom = -Infinity;
     for (let i = 0; i < count; ++i) {
-      this.context.fillRect(runs[i * 3], runs[i * 3 + 1], runs[i * 3 + 2], 1);
+      const x = runs[i * 3], y = runs[i * 3 + 1], width = runs[i * 3 + 2];
+      this.context.fillRect(x, y, width, 1);
+      left = Math.min(left, x);
+      top = Math.min(top, y);
+      right = Math.max(right, x + width);
+      bottom = Math.max(bottom, y + 1);
     }
+    if (count > 0) this.touched(left, top, right - left, bottom - top);
   },
 
   readPixel(x, y) {

@@ -2,33 +2,77 @@
 
 Object.assign(VantrelleWeb, {
   sheets: [],
+  // Sheets whose canvases are still to be made, in load order.
+  unmade: [],
+  makingSheets: false,
 
   // Two canvases per sheet, every pixel drawn and the key colour cleared,
-  // from the pixels the game split for every backend alike. A canvas filled
-  // by putImageData can be drawn from at once, so a sheet is ready as soon as
-  // it is loaded, as on the other backends. Its pixels are opaque or wholly
-  // clear, so the canvas's premultiplied store keeps them exactly.
+  // from the pixels the game split for every backend alike. Making a canvas
+  // costs the browser far more than copying its pixels, and the first frame
+  // needs few of them: each is made when first drawn from, or once the page
+  // has time to spare after its first frame. Either way a sheet can be drawn
+  // from as soon as it is loaded, as on the other backends. Its pixels are
+  // opaque or wholly clear, so the canvas's premultiplied store keeps them
+  // exactly.
   addSheet(opaqueRgba, keyedRgba, width, height) {
     if (width <= 0 || height <= 0) {
       this.sheets.push(null);
       return;
     }
-    const made = (rgba) => {
-      const canvas = document.createElement('canvas');
-      canvas.width = width;
-      canvas.height = height;
-      // Copied: the view lies in the game's memory, which moves as it grows.
-      canvas.getContext('2d').putImageData(
-          new ImageData(new Uint8ClampedArray(rgba), width, height), 0, 0);
-      return canvas;
+    // Copied: the views lie in the game's memory, which moves as it grows.
+    const sheet = {width, height, canvases: [null, null],
+                   pixels: [new Uint8ClampedArray(opaqueRgba), new Uint8ClampedArray(keyedRgba)]};
+    this.sheets.push(sheet);
+    this.unmade.push(sheet);
+    if (this.framesShown >= 2) this.makeSheetsSoon();
+  },
+
+  // A window opened again numbers its sheets from the first.
+  forgetSheets() {
+    this.sheets.length = 0;
+    this.unmade.length = 0;
+  },
+
+  // The sheet's opaque or keyed canvas.
+  sheetCanvas(sheet, keyed) {
+    const index = keyed ? 1 : 0;
+    let canvas = sheet.canvases[index];
+    if (canvas) return canvas;
+    canvas = document.createElement('canvas');
+    canvas.width = sheet.width;
+    canvas.height = sheet.height;
+    canvas.getContext('2d').putImageData(
+        new ImageData(sheet.pixels[index], sheet.width, sheet.height), 0, 0);
+    sheet.canvases[index] = canvas;
+    sheet.pixels[index] = null;
+    return canvas;
+  },
+
+  // One canvas per idle moment, so frames keep their pace meanwhile.
+  makeSheetsSoon() {
+    if (this.makingSheets) return;
+    this.makingSheets = true;
+    const idle = window.requestIdleCallback || ((call) => setTimeout(call, 1));
+    const makeOne = () => {
+      let sheet = this.unmade[0];
+      while (sheet && sheet.canvases[0] && sheet.canvases[1]) {
+        this.unmade.shift();
+        sheet = this.unmade[0];
+      }
+      if (!sheet) {
+        this.makingSheets = false;
+        return;
+      }
+      this.sheetCanvas(sheet, !sheet.canvases[1]);
+      idle(makeOne);
     };
-    this.sheets.push({opaque: made(opaqueRgba), keyed: made(keyedRgba)});
+    idle(makeOne);
   },
 
   drawImage(sheet, transparent, sx, sy, sw, sh, dx, dy, dw, dh) {
-    const sheets = this.sheets[sheet];
-    if (!sheets) return;
-    this.context.drawImage(transparent ? sheets.keyed : sheets.opaque, sx, sy, sw, sh, dx, dy,
-                           dw, dh);
+    const made = this.sheets[sheet];
+    if (!made) return;
+    this.context.drawImage(this.sheetCanvas(made, transparent), sx, sy, sw, sh, dx, dy, dw, dh);
+    this.touched(dx, dy, dw, dh);
   },
 });

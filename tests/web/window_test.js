@@ -203,8 +203,8 @@ async function main() {
             context.fillRect(0, 0, web.width, web.height);
           } else if (name === 'drawImage') {
             const [sheet, transparent, ...rect] = given;
-            const bitmaps = web.sheets[sheet];
-            if (bitmaps) context.drawImage(transparent ? bitmaps.keyed : bitmaps.opaque, ...rect);
+            const made = web.sheets[sheet];
+            if (made) context.drawImage(web.sheetCanvas(made, transparent), ...rect);
           } else if (name === 'drawRuns') {
             const [runs, count, rgb] = given;
             context.fillStyle = web.colour(rgb);
