@@ -10,6 +10,7 @@
 #include "platform/platform.h"
 #include "platform/session.h"
 #include "tests/support/harness.h"
+#include "tests/support/quiet_backend.h"
 
 namespace {
 
@@ -17,27 +18,14 @@ using platform::ScriptEntry;
 
 // A pointer that moves and a button set that changes at every single query,
 // as a desktop pointer read afresh may.
-class RestlessMouse final : public platform::Backend {
+class RestlessMouse final : public test::QuietBackend {
 public:
     int queries = 0;
-    bool open(const platform::WindowSpec&) override { return true; }
-    void close() override {}
-    int present() override { return 0; }
-    void clear(platform::Colour) override {}
-    int processMessages() override { return 0; }
-    std::uint32_t randomSeed() override { return 1; }
     int mouseButtons() override { return ++queries % 8; }
     void mousePosition(int& x, int& y) override {
         x = ++queries;
         y = -queries;
     }
-    void addSheet(const platform::Image&, platform::Colour) override {}
-    void drawImage(const platform::ImageRef&, int, int, bool) override {}
-    void drawImageCentred(const platform::ImageRef&, int, int, double, bool) override {}
-    void fillCircle(int, int, int, platform::Colour) override {}
-    platform::Handle createFont(const char*, int, int) override { return -1; }
-    bool isFont(platform::Handle) const override { return false; }
-    void drawText(int, int, const char*, platform::Colour, platform::Handle) override {}
 };
 
 TEST(MouseSnapshot, EveryQueryOfAFrameAnswersTheSame) {
@@ -167,23 +155,9 @@ TEST(Recording, WritesTheSeedAndRunsOfIdenticalFrames) {
 }
 
 // A window that will not open.
-class NoDisplay final : public platform::Backend {
+class NoDisplay final : public test::QuietBackend {
 public:
     bool open(const platform::WindowSpec&) override { return false; }
-    void close() override {}
-    int present() override { return 0; }
-    void clear(platform::Colour) override {}
-    int processMessages() override { return 0; }
-    std::uint32_t randomSeed() override { return 1; }
-    int mouseButtons() override { return 0; }
-    void mousePosition(int&, int&) override {}
-    void addSheet(const platform::Image&, platform::Colour) override {}
-    void drawImage(const platform::ImageRef&, int, int, bool) override {}
-    void drawImageCentred(const platform::ImageRef&, int, int, double, bool) override {}
-    void fillCircle(int, int, int, platform::Colour) override {}
-    platform::Handle createFont(const char*, int, int) override { return -1; }
-    bool isFont(platform::Handle) const override { return false; }
-    void drawText(int, int, const char*, platform::Colour, platform::Handle) override {}
 };
 
 TEST(Recording, AGameThatCannotStartOpensNothing) {
