@@ -21,12 +21,32 @@ trap 'wineserver -k; rm -rf "$work"' EXIT
 keep="$build_windows/trace-differences"
 rm -rf "$keep"
 
+# Replays SCRIPT in the fresh folder DIR into DIR/trace: DIR SCRIPT ARGS...
+# The tool makes its trace once it has read its command line and script, so
+# a run that failed without one was refused, which a second try repeats, or
+# never reached the tool at all (wine could not start it). Such a run is
+# tried once more, and said so; a failure with a trace stands.
+replay_into() {
+    local dir=$1 script=$2 attempt
+    shift 2
+    for attempt in 1 2; do
+        if (cd "$dir" && wine "$windows_replay" "$@" --input "$(winepath -w "$script")" \
+            --trace trace) >"$dir/log" 2>&1; then
+            return 0
+        fi
+        [ -e "$dir/trace" ] && return 1
+        [ "$attempt" = 1 ] &&
+            echo "$win_name: note: the Windows replay in $dir did not start" \
+                 "($(head -c 200 "$dir/log" | tr '\n' ' ')); trying it once more" >&2
+    done
+    return 1
+}
+
 compare() {
     local name=$1 seed=$2 dir="$work/$1"
     mkdir -p "$dir"
     ln -s "$source_dir/Media" "$dir/Media"
-    (cd "$dir" && wine "$windows_replay" --seed "$seed" --input "$(winepath -w "$traces/$name.script")" \
-        --trace trace) >"$dir/log" 2>&1 ||
+    replay_into "$dir" "$traces/$name.script" --seed "$seed" ||
         win_fail "$name: the Windows replay failed: $(head -c 300 "$dir/log")"
     if ! cmp -s "$traces/$name.trace" "$dir/trace"; then
         mkdir -p "$keep"
@@ -35,6 +55,15 @@ compare() {
         cp "$dir/trace" "$keep/$name.windows.trace"
         echo "$win_name: FAIL: $name (seed $seed): the traces differ; kept in $keep" >&2
         /usr/bin/python3 "$source_dir/tests/support/trace_diff.py" "$traces/$name.trace" "$dir/trace" >&2
+        # Whether the same run differs again tells a rule apart from a race.
+        rm -rf "$dir/trace" "$dir/score.dat" "$dir/score.dat.lock"
+        if replay_into "$dir" "$traces/$name.script" --seed "$seed" &&
+            cmp -s "$traces/$name.trace" "$dir/trace"; then
+            echo "$win_name: FAIL: $name: a second run gave the Linux trace: the Windows replay" \
+                 "is not repeatable" >&2
+        else
+            echo "$win_name: FAIL: $name: a second run differs too" >&2
+        fi
         exit 1
     fi
     # score.dat too: the same 60 bytes on both systems.
@@ -56,8 +85,7 @@ done <"$traces/cases"
 dir="$work/english"
 mkdir -p "$dir"
 ln -s "$source_dir/Media" "$dir/Media"
-(cd "$dir" && wine "$windows_replay" --seed 5 --language en \
-    --input "$(winepath -w "$source_dir/tests/golden/playthrough.script")" --trace trace) >"$dir/log" 2>&1 ||
+replay_into "$dir" "$source_dir/tests/golden/playthrough.script" --seed 5 --language en ||
     win_fail "English: the Windows replay failed: $(head -c 300 "$dir/log")"
 if ! cmp -s "$source_dir/tests/golden/playthrough_en.trace" "$dir/trace"; then
     mkdir -p "$keep"
@@ -70,6 +98,9 @@ fi
 dates=0
 while read -r date seed; do
     got=$(wine "$windows_replay" --daily-seed "$date" 2>&1 </dev/null | tr -d '\r')
+    # Once more where wine may have failed to start it; a wrong seed repeats.
+    [ "$got" = "$seed" ] ||
+        got=$(wine "$windows_replay" --daily-seed "$date" 2>&1 </dev/null | tr -d '\r')
     [ "$got" = "$seed" ] || win_fail "the daily seed of $date is '$seed' on Linux, '$got' under wine"
     dates=$((dates + 1))
 done <"$traces/daily-seeds"
