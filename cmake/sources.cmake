@@ -13,7 +13,7 @@ file(GLOB VANTRELLE_PLATFORM_CORE CONFIGURE_DEPENDS ${VANTRELLE_ROOT}/platform/*
 file(GLOB VANTRELLE_PLATFORM_LIBPNG CONFIGURE_DEPENDS ${VANTRELLE_ROOT}/platform/libpng/*.cpp)
 file(GLOB VANTRELLE_PLATFORM_POSIX CONFIGURE_DEPENDS ${VANTRELLE_ROOT}/platform/posix/*.cpp)
 # score.dat's lock by flock: the Linux programs and the replay tool under
-# node; the page takes the browser's own lock (platform/web/file_lock.cpp).
+# node; the page takes the browser's own lock (platform/web/storage.cpp).
 set(VANTRELLE_PLATFORM_POSIX_LOCK ${VANTRELLE_ROOT}/platform/posix/file_lock.cpp)
 list(REMOVE_ITEM VANTRELLE_PLATFORM_POSIX ${VANTRELLE_PLATFORM_POSIX_LOCK})
 file(GLOB VANTRELLE_PLATFORM_SDL CONFIGURE_DEPENDS ${VANTRELLE_ROOT}/platform/sdl/*.cpp)

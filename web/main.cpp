@@ -17,12 +17,15 @@
 #include "platform/posix/recording_file.h"
 #include "platform/session.h"
 #include "platform/web/backend.h"
+#include "platform/web/storage.h"
 
 namespace {
 
 // daily/DAY.rec in the working folder (kept in IndexedDB), then DAY-2.rec
 // and on: a run is never written over.
 bool chooseDailyRecording(const CalendarDay& day, std::string& path) {
+    // The runs recorded before must be there to be counted.
+    platform::waitForStoredFiles();
     if (!platform::makeFolders("daily")) return false;
     for (int n = 1; n <= kMostDailyRecordings; ++n) {
         path = "daily/" + dailyRecordingName(day, n);

@@ -5,6 +5,7 @@
 
 #include <emscripten.h>
 
+#include <array>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -22,8 +23,10 @@ EM_JS(int, webStart, (int width, int height), {
 EM_ASYNC_JS(void, webNextFrame, (), {
     await VantrelleWeb.nextFrame();
 });
-EM_JS(void, webClear, (int rgb), {
-    VantrelleWeb.clear(rgb);
+// A clear and the opaque draws that follow it, nine numbers each as
+// webDrawImage takes them less `transparent`, handed over at once.
+EM_JS(void, webDrawBackdrop, (int rgb, const int* calls, int count), {
+    VantrelleWeb.drawBackdrop(rgb, HEAP32.subarray(calls >> 2, (calls >> 2) + count * 9), count);
 });
 EM_JS(int, webMouseButtons, (), {
     return VantrelleWeb.mouse.buttons;
@@ -73,6 +76,9 @@ constexpr int kDefaultFontSize = 16;
 constexpr int kBoldThickness = 6;
 // Rows of a circle are handed over in batches of this many (x, y, width) runs.
 constexpr int kRunBatch = 128;
+// Opaque draws held after a clear; a frame's field is some 130 tiles. The
+// page also takes no more than this into the picture it keeps of them.
+constexpr int kBackdropLongest = 1024;
 
 struct Font {
     int size = 0;
@@ -87,11 +93,13 @@ public:
         width_ = window.width;
         height_ = window.height;
         setDefaultFont(fonts_, Font{kDefaultFontSize, true});
+        holding_ = false;
         up_ = true;
         return true;
     }
     void close() override {
         up_ = false;
+        holding_ = false;
         sheets_ = 0;
         webForgetSheets();
         forgetFonts(fonts_);
@@ -100,10 +108,20 @@ public:
     // A page is never closed from inside: the tab simply goes away.
     int present() override {
         if (!up_) return -1;
+        handOverBackdrop();
         webNextFrame();
         return 0;
     }
-    void clear(Colour background) override { webClear(static_cast<int>(background)); }
+    // Each call into the page costs far more than the little it draws, and
+    // most frames begin with a clear and the field's tiles: those are held
+    // and handed over in one call, which the page may answer with the
+    // picture it kept of the same run (backdrop.js).
+    void clear(Colour background) override {
+        handOverBackdrop();
+        holding_ = true;
+        heldColour_ = static_cast<int>(background);
+        held_ = 0;
+    }
     int processMessages() override { return up_ ? 0 : -1; }
 
     int mouseButtons() override {
@@ -131,8 +149,7 @@ public:
     void drawImage(const ImageRef& image, int x, int y, bool transparent) override {
         if (image.sheet < 0 || image.sheet >= sheets_) return;
         const TileRect& r = image.rect;
-        webDrawImage(image.sheet, transparent, r.x, r.y, r.width, r.height, x, y, r.width,
-                     r.height);
+        draw(image.sheet, transparent, r, x, y, r.width, r.height);
     }
 
     void drawImageCentred(const ImageRef& image, int x, int y, double scale,
@@ -142,9 +159,7 @@ public:
             !centredBox(image.rect, x, y, scale, width_, height_, box)) {
             return;
         }
-        const TileRect& r = image.rect;
-        webDrawImage(image.sheet, transparent, r.x, r.y, r.width, r.height, box.x, box.y,
-                     box.width, box.height);
+        draw(image.sheet, transparent, image.rect, box.x, box.y, box.width, box.height);
     }
 
     void fillCircle(int x, int y, int radius, Colour colour) override;
@@ -157,10 +172,12 @@ public:
     void drawText(int x, int y, const char* text, Colour colour, Handle font) override {
         const Font* f = fontOf(fonts_, font);
         if (f == nullptr) return;
+        handOverBackdrop();
         webDrawText(x, y, text, static_cast<int>(colour), f->size, f->bold);
     }
 
     bool readPixel(int x, int y, Colour& out) override {
+        handOverBackdrop();
         const int rgb = webReadPixel(x, y);
         if (rgb < 0) return false;
         out = static_cast<Colour>(rgb);
@@ -172,7 +189,36 @@ public:
     }
 
 private:
+    void draw(int sheet, bool transparent, const TileRect& r, int dx, int dy, int dw, int dh) {
+        if (holding_ && !transparent && held_ < kBackdropLongest) {
+            int* call = &heldCalls_[static_cast<std::size_t>(held_++) * 9];
+            call[0] = sheet;
+            call[1] = r.x;
+            call[2] = r.y;
+            call[3] = r.width;
+            call[4] = r.height;
+            call[5] = dx;
+            call[6] = dy;
+            call[7] = dw;
+            call[8] = dh;
+            return;
+        }
+        handOverBackdrop();
+        webDrawImage(sheet, transparent, r.x, r.y, r.width, r.height, dx, dy, dw, dh);
+    }
+
+    // Every other call into the page draws after what is held.
+    void handOverBackdrop() {
+        if (!holding_) return;
+        holding_ = false;
+        webDrawBackdrop(heldColour_, heldCalls_.data(), held_);
+    }
+
     bool up_ = false;
+    bool holding_ = false;
+    int heldColour_ = 0;
+    int held_ = 0;
+    std::array<int, kBackdropLongest * 9> heldCalls_{};
     ButtonLatch buttons_;
     int width_ = 0;
     int height_ = 0;
@@ -184,6 +230,7 @@ private:
 // the radius of the centre, drawn as runs so that no edge is smoothed.
 void WebBackend::fillCircle(int x, int y, int radius, Colour colour) {
     if (!up_ || !circleTouches(x, y, radius, width_, height_)) return;
+    handOverBackdrop();
     int runs[kRunBatch * 3];
     int n = 0;
     for (int dy = -radius; dy <= radius; ++dy) {

@@ -5,11 +5,15 @@ const kScorePath = kWorkFolder + '/score.dat';
 // through a link, so they are never copied into IndexedDB.
 const kPackedMedia = '/pack/Media';
 
-// score.dat in IndexedDB: the working folder is loaded from it before the
-// game starts and written back after every rewrite of the file.
+// score.dat in IndexedDB: the working folder is loaded from it while the game
+// starts, and written back after every rewrite of the file. The first frame
+// does not wait for the load; storing and the score lock do, as a store made
+// before it would drop the stored rows. The table's first read of score.dat
+// comes after a whole battle, long after the load.
 (function keepScores() {
-  // Each write to IndexedDB starts after the one before has finished.
-  let stored = Promise.resolve();
+  let loaded = null;
+  // Each write to IndexedDB starts after the load and the write before.
+  let stored = null;
   function persist() {
     stored = stored.then(() => new Promise((resolve) => FS.syncfs(false, (error) => {
       if (error) console.warn('Vantrelle: the high scores could not be stored', error);
@@ -25,7 +29,7 @@ const kPackedMedia = '/pack/Media';
   let letGo = null;
   VantrelleWeb.lockScores = (waitMilliseconds) => new Promise((resolve) => {
     if (!navigator.locks) {
-      resolve(1);
+      loaded.then(() => resolve(1));
       return;
     }
     const giveUp = new AbortController();
@@ -34,10 +38,10 @@ const kPackedMedia = '/pack/Media';
       clearTimeout(timer);
       return new Promise((release) => {
         letGo = release;
-        FS.syncfs(true, (error) => {
+        loaded.then(() => FS.syncfs(true, (error) => {
           if (error) console.warn('Vantrelle: the stored high scores could not be read', error);
           resolve(1);
-        });
+        }));
       });
     }).catch(() => resolve(0));
   });
@@ -82,11 +86,16 @@ const kPackedMedia = '/pack/Media';
       if (written && isScoreFile(stream.path)) persist();
     };
 
-    addRunDependency('vantrelle-scores');
-    FS.syncfs(true, (error) => {
+    // The link is left out of what the load compares, so it can come first;
+    // but the load follows it, and the packed pictures may not be unpacked
+    // yet: a link to nothing would fail the load.
+    FS.mkdirTree(kPackedMedia);
+    FS.symlink(kPackedMedia, PATH.join2(kWorkFolder, 'Media'));
+    loaded = new Promise((resolve) => FS.syncfs(true, (error) => {
       if (error) console.warn('Vantrelle: the stored high scores could not be read', error);
-      FS.symlink(kPackedMedia, PATH.join2(kWorkFolder, 'Media'));
-      removeRunDependency('vantrelle-scores');
-    });
+      resolve();
+    }));
+    stored = loaded;
+    VantrelleWeb.storedFilesLoaded = loaded;
   });
 })();

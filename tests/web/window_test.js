@@ -165,16 +165,27 @@ async function main() {
     // Frames of the battle as the page drew them, against the same calls
     // drawn one by one straight from the sheets and glyphs onto a canvas of
     // their own: the backdrop kept as one picture changes no pixel.
-    const differing = await page.evaluate(async () => {
+    const backdrop = await page.evaluate(async () => {
       const web = VantrelleWeb;
-      const names = ['clear', 'drawImage', 'drawRuns', 'drawText', 'nextFrame'];
+      const names = ['drawBackdrop', 'clear', 'drawImage', 'drawRuns', 'drawText', 'nextFrame'];
       const inner = Object.fromEntries(names.map((name) => [name, web[name]]));
       const frames = [];
       let calls = [];
-      for (const name of names.slice(0, 4)) {
+      // The backdrop's own clear and draws are its call's, not the game's.
+      let inBackdrop = false;
+      for (const name of names.slice(0, 5)) {
         web[name] = function (...given) {
-          calls.push([name, name === 'drawRuns' ? [Int32Array.from(given[0]), ...given.slice(1)] : given]);
-          return inner[name].apply(this, given);
+          if (!inBackdrop) {
+            const copied = name === 'drawRuns' ? [Int32Array.from(given[0]), ...given.slice(1)]
+                : name === 'drawBackdrop' ? [given[0], Int32Array.from(given[1]), given[2]] : given;
+            calls.push([name, copied]);
+          }
+          if (name === 'drawBackdrop') inBackdrop = true;
+          try {
+            return inner[name].apply(this, given);
+          } finally {
+            if (name === 'drawBackdrop') inBackdrop = false;
+          }
         };
       }
       await new Promise((done) => {
@@ -198,7 +209,15 @@ async function main() {
       // The first frame began before the calls were noted.
       for (const frame of frames.slice(1)) {
         for (const [name, given] of frame.calls) {
-          if (name === 'clear') {
+          if (name === 'drawBackdrop') {
+            const [rgb, tiles, length] = given;
+            context.fillStyle = web.colour(rgb);
+            context.fillRect(0, 0, web.width, web.height);
+            for (let i = 0; i < length * 9; i += 9) {
+              const made = web.sheets[tiles[i]];
+              if (made) context.drawImage(web.sheetCanvas(made, false), ...tiles.subarray(i + 1, i + 9));
+            }
+          } else if (name === 'clear') {
             context.fillStyle = web.colour(given[0]);
             context.fillRect(0, 0, web.width, web.height);
           } else if (name === 'drawImage') {
@@ -224,11 +243,17 @@ async function main() {
         for (let i = 0; i < expected.length; ++i) count += expected[i] !== frame.picture[i];
         differing.push(count);
       }
-      return differing;
+      // The field must have come as one handed-over run, or nothing above
+      // tried the kept picture.
+      const longestRun = Math.max(0, ...frames.slice(1).flatMap((frame) =>
+          frame.calls.filter(([name]) => name === 'drawBackdrop').map(([, given]) => given[2])));
+      return {differing, longestRun};
     });
+    const {differing, longestRun} = backdrop;
     failures.check(differing.length === 5 && differing.every((count) => count === 0),
                    `five frames of the battle have the pixels their calls draw one by one ` +
                    `(values differing: ${differing})`);
+    failures.check(longestRun >= 16, `the battle's field is handed over as one run (longest ${longestRun})`);
 
     // The browser stops animation frames for a page in a background tab.
     const cdp = await game.context.newCDPSession(page);

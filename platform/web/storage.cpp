@@ -1,13 +1,21 @@
-// The lock around rewriting score.dat in the page. Tabs of the game each
-// hold score.dat in memory, loaded from IndexedDB when they start: a lock of
-// the browser's (Web Locks, shared by every tab of the site) is taken, the
-// file loaded afresh from IndexedDB under it, and let go only once the
-// replaced file is back in IndexedDB. storage.js does the work.
+// The page's stored files. The working folder is loaded from IndexedDB while
+// the game starts; waitForStoredFiles waits for that load.
+//
+// The lock around rewriting score.dat: tabs of the game each hold score.dat
+// in memory, loaded from IndexedDB when they start. A lock of the browser's
+// (Web Locks, shared by every tab of the site) is taken, the file loaded
+// afresh from IndexedDB under it, and let go only once the replaced file is
+// back in IndexedDB. storage.js does the work.
+#include "platform/web/storage.h"
+
 #include <emscripten.h>
 
 #include "platform/file_store.h"
 
 // clang-format off
+EM_ASYNC_JS(void, webStoredFilesLoaded, (), {
+    await VantrelleWeb.storedFilesLoaded;
+});
 EM_ASYNC_JS(int, webLockScores, (int waitMilliseconds), {
     return await VantrelleWeb.lockScores(waitMilliseconds);
 });
@@ -17,6 +25,8 @@ EM_ASYNC_JS(void, webUnlockScores, (), {
 // clang-format on
 
 namespace platform {
+
+void waitForStoredFiles() { webStoredFilesLoaded(); }
 
 bool lockFile(const char* name, FileLock& lock, int waitMilliseconds) {
     unlockFile(lock);
