@@ -127,12 +127,26 @@ Object.assign(VantrelleWeb, {
     const refit = () => this.fit();
     window.addEventListener('resize', refit);
     window.addEventListener('orientationchange', refit);
-    if (typeof ResizeObserver !== 'undefined') {
-      new ResizeObserver(refit).observe(document.documentElement);
+    const watched = new Set();
+    const watch = () => {
+      if (typeof ResizeObserver === 'undefined') return;
       const help = document.getElementById('how-to-play');
-      if (help) new ResizeObserver(refit).observe(help);
       const panel = document.querySelector('.side-panel');
-      if (panel) new ResizeObserver(refit).observe(panel);
+      for (const element of [document.documentElement, help, panel]) {
+        if (element && !watched.has(element)) {
+          watched.add(element);
+          new ResizeObserver(refit).observe(element);
+        }
+      }
+    };
+    watch();
+    // The game may start before the page has finished building itself: a
+    // panel added then (the world table's) must be made room for too.
+    if (document.readyState === 'loading') {
+      document.addEventListener('DOMContentLoaded', () => {
+        watch();
+        refit();
+      });
     }
     this.watchPixelRatio();
   },
