@@ -11,11 +11,25 @@ const kPackedMedia = '/pack/Media';
 // before it would drop the stored rows. The table's first read of score.dat
 // comes after a whole battle, long after the load.
 (function keepScores() {
+  // What a sync takes in: 'all' for the first load; 'score' for score.dat
+  // alone, loaded afresh under the lock (a whole load would drop this tab's
+  // unstored files, such as the battle it is recording); 'push' for what
+  // this tab has, written back without removing what other tabs stored.
+  let syncing = 'all';
+  let localEntries = null;
+  function sync(populate, what, done) {
+    syncing = what;
+    FS.syncfs(populate, (error) => {
+      syncing = 'all';
+      done(error);
+    });
+  }
+
   let loaded = null;
   // Each write to IndexedDB starts after the load and the write before.
   let stored = null;
   function persist() {
-    stored = stored.then(() => new Promise((resolve) => FS.syncfs(false, (error) => {
+    stored = stored.then(() => new Promise((resolve) => sync(false, 'push', (error) => {
       if (error) console.warn('Vantrelle: the high scores could not be stored', error);
       resolve();
     })));
@@ -23,7 +37,7 @@ const kPackedMedia = '/pack/Media';
   }
 
   // Another tab may have stored its rows since this one loaded the folder:
-  // under the lock the folder is loaded afresh, and the lock is let go once
+  // under the lock score.dat is loaded afresh, and the lock is let go once
   // the new file is stored. Without Web Locks there is nothing to share it
   // with but tabs of the same browser, and the game goes on as before.
   let letGo = null;
@@ -38,7 +52,7 @@ const kPackedMedia = '/pack/Media';
       clearTimeout(timer);
       return new Promise((release) => {
         letGo = release;
-        loaded.then(() => FS.syncfs(true, (error) => {
+        loaded.then(() => sync(true, 'score', (error) => {
           if (error) console.warn('Vantrelle: the stored high scores could not be read', error);
           resolve(1);
         }));
@@ -67,7 +81,21 @@ const kPackedMedia = '/pack/Media';
       if (set) {
         const media = PATH.join2(mount.mountpoint, 'Media');
         for (const path of Object.keys(set.entries)) {
-          if (path === media || path.startsWith(media + '/')) delete set.entries[path];
+          if (path === media || path.startsWith(media + '/') ||
+              (syncing === 'score' && path !== kScorePath)) {
+            delete set.entries[path];
+          }
+        }
+        localEntries = set.entries;
+      }
+      callback(error, set);
+    });
+    const remoteSet = IDBFS.getRemoteSet;
+    IDBFS.getRemoteSet = (mount, callback) => remoteSet(mount, (error, set) => {
+      if (set && syncing !== 'all') {
+        for (const path of Object.keys(set.entries)) {
+          const kept = syncing === 'score' ? path === kScorePath : path in localEntries;
+          if (!kept) delete set.entries[path];
         }
       }
       callback(error, set);
@@ -91,7 +119,7 @@ const kPackedMedia = '/pack/Media';
     // yet: a link to nothing would fail the load.
     FS.mkdirTree(kPackedMedia);
     FS.symlink(kPackedMedia, PATH.join2(kWorkFolder, 'Media'));
-    loaded = new Promise((resolve) => FS.syncfs(true, (error) => {
+    loaded = new Promise((resolve) => sync(true, 'all', (error) => {
       if (error) console.warn('Vantrelle: the stored high scores could not be read', error);
       resolve();
     }));

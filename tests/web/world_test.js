@@ -148,6 +148,15 @@ async function main() {
         .split('\n')[0] : '';
     failures.check(/ language en$/.test(header), `the stored run says it was played in English: "${header}"`);
 
+    // Past the damaged-data message the table is stored, under the score
+    // lock: today's recording must still be there to send.
+    await click(game, 400, 300);
+    await waitFrames(game, 30);
+    await page.click('#world-submit');
+    const again = await statusText(game, /Refused/);
+    failures.check(/submitted already/.test(again),
+                   `after the table the run can still be sent (the server has it already): "${again}"`);
+
     // Watch it: the page plays the run again, the real mouse ignored; the
     // recorded right click and yes start the battle by themselves.
     await page.click('#world-runs a');
