@@ -3,7 +3,9 @@
 // in one call. The browser's canvas spends far more on many small draws than
 // on one large one, so when a run is the same as the last one kept, the
 // canvas gets that picture in one draw instead: the pixels are those the
-// calls themselves would give.
+// calls themselves would give. The picture is made when a run comes a second
+// time, not the first: the first frame then shows sooner, and a run that
+// never repeats costs no copy.
 // Better still, when the canvas already shows that picture under the last
 // frame's sprites and texts, only the boxes those covered are copied back.
 
@@ -19,9 +21,10 @@ const kBoxesKept = 256;
 (function keepBackdrop() {
   const web = VantrelleWeb;
   const start = web.start;
-  // The kept run and the picture it gives; `colour` is -1 until one is made.
+  // The last long run and, once it came again, the picture it gives;
+  // `colour` is -1 while there is no run.
   const kept = {colour: -1, length: 0, calls: new Int32Array(kBackdropLongest * 9),
-                canvas: null, context: null};
+                made: false, canvas: null, context: null};
   // While `whole`, the canvas shows the kept picture but for `count` boxes
   // drawn over it since (x, y, width, height each).
   const over = {whole: false, count: 0, boxes: new Int32Array(kBoxesKept * 4)};
@@ -59,7 +62,8 @@ const kBoxesKept = 256;
     // A clear and `length` opaque draws after it, each as drawImage's
     // numbers less `transparent`.
     drawBackdrop(rgb, calls, length) {
-      if (length >= kBackdropShortest && sameAsKept(rgb, calls, length)) {
+      const again = length >= kBackdropShortest && sameAsKept(rgb, calls, length);
+      if (again && kept.made) {
         showKept();
         return;
       }
@@ -69,9 +73,16 @@ const kBoxesKept = 256;
         this.drawImage(calls[i], 0, calls[i + 1], calls[i + 2], calls[i + 3], calls[i + 4],
                        calls[i + 5], calls[i + 6], calls[i + 7], calls[i + 8]);
       }
-      // A long enough run becomes the kept picture, which the canvas then
-      // shows whole.
+      // A long enough run is kept; the second time it comes it becomes the
+      // kept picture, which the canvas then shows whole.
       if (length < kBackdropShortest || length > kBackdropLongest) return;
+      if (!again) {
+        kept.colour = rgb & 0xffffff;
+        kept.length = length;
+        kept.calls.set(calls.subarray(0, length * 9));
+        kept.made = false;
+        return;
+      }
       if (!kept.canvas) {
         kept.canvas = document.createElement('canvas');
         kept.canvas.width = this.width;
@@ -79,9 +90,7 @@ const kBoxesKept = 256;
         kept.context = kept.canvas.getContext('2d', {alpha: false});
       }
       kept.context.drawImage(this.canvas, 0, 0);
-      kept.colour = rgb & 0xffffff;
-      kept.length = length;
-      kept.calls.set(calls.subarray(0, length * 9));
+      kept.made = true;
       over.whole = true;
       over.count = 0;
     },
@@ -105,6 +114,7 @@ const kBoxesKept = 256;
       over.whole = false;
       kept.colour = -1;
       kept.length = 0;
+      kept.made = false;
       kept.canvas = null;
       return start.call(this, width, height);
     },

@@ -255,6 +255,51 @@ async function main() {
                    `(values differing: ${differing})`);
     failures.check(longestRun >= 16, `the battle's field is handed over as one run (longest ${longestRun})`);
 
+    // Runs in any order, first seen, repeated or back again, with a sprite
+    // drawn over the picture between them: each leaves the pixels of its run
+    // drawn anew. (Between two of the game's frames; its next frame draws
+    // its own field again.)
+    const runs = await page.evaluate(() => {
+      const web = VantrelleWeb;
+      const sheet = web.sheets.findIndex((made) => made && made.width >= 48 && made.height >= 48);
+      const run = (shift) => {
+        const calls = new Int32Array(20 * 9);
+        for (let i = 0; i < 20; ++i) {
+          calls.set([sheet, (i % 3) * 16, 0, 16, 16, (i * 37 + shift) % 780, 40 + i * 25, 16, 16], i * 9);
+        }
+        return calls;
+      };
+      const a = run(0), b = run(11);
+      const scratch = document.createElement('canvas');
+      scratch.width = web.width;
+      scratch.height = web.height;
+      const context = scratch.getContext('2d', {alpha: false});
+      const differing = [];
+      for (const [calls, rgb, sprite] of [[a, 0x203040, false], [a, 0x203040, true],
+                                          [a, 0x203040, true], [a, 0x203040, false],
+                                          [b, 0x203040, false], [a, 0x203040, false],
+                                          [a, 0x506070, false], [a, 0x506070, false],
+                                          [b, 0x203040, false], [b, 0x203040, false]]) {
+        web.drawBackdrop(rgb, calls, 20);
+        context.fillStyle = web.colour(rgb);
+        context.fillRect(0, 0, web.width, web.height);
+        for (let i = 0; i < 20 * 9; i += 9) {
+          context.drawImage(web.sheetCanvas(web.sheets[sheet], false), ...calls.subarray(i + 1, i + 9));
+        }
+        const expected = context.getImageData(0, 0, web.width, web.height).data;
+        const shown = web.context.getImageData(0, 0, web.width, web.height).data;
+        let count = 0;
+        for (let i = 0; i < expected.length; ++i) count += expected[i] !== shown[i];
+        differing.push(count);
+        // Over the picture, for the next run to put back.
+        if (sprite) web.drawImage(sheet, 1, 0, 0, 48, 48, 300, 200, 48, 48);
+      }
+      return differing;
+    });
+    failures.check(runs.every((count) => count === 0),
+                   `runs new, repeated and back again each show their own pixels ` +
+                   `(values differing: ${runs})`);
+
     // The browser stops animation frames for a page in a background tab.
     const cdp = await game.context.newCDPSession(page);
     const [background] = await Promise.all([
