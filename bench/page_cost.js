@@ -4,8 +4,9 @@
 // page's main thread busy share (CDP TaskDuration) and frame intervals, and
 // the Linux game's CPU share (from /proc) watching a recording into battle on
 // a private X server; then the floor: what the same browser spends on a
-// canvas of the game's size that merely changes every frame. Prints figures;
-// asserts nothing.
+// canvas of the game's size that merely changes every frame, and two floors
+// for the first frame: a bare page's, and the page's with the module loaded
+// but the game not started. Prints figures; asserts nothing.
 // Usage: NODE_PATH=build-web/test-node/node_modules \
 //        node bench/page_cost.js build-web/site LINUX_GAME [ROUNDS]
 const {spawn} = require('node:child_process');
@@ -158,6 +159,41 @@ async function floorRound(browser) {
   };
 }
 
+// The first frame of a page that draws at once, and of the game's page with
+// everything loaded and compiled but the game not started: what the browser
+// and the module cost before the game does anything.
+const kBarePage = 'data:text/html,' + encodeURIComponent(
+    '<!doctype html><body style="margin:0"><canvas width="800" height="600"></canvas><script>' +
+    'const c = document.querySelector("canvas").getContext("2d", {alpha: false}); let n = 0;' +
+    'function f() { c.fillRect(n, 0, 10, 10); if (++n === 2) window.firstFrameAt = performance.now();' +
+    ' else requestAnimationFrame(f); } requestAnimationFrame(f);</script>');
+
+async function firstFrameFloors(browser, url) {
+  const context = await browser.newContext({viewport: {width: 1000, height: 760}});
+  const bare = await context.newPage();
+  await bare.goto(kBarePage);
+  await bare.waitForFunction(() => window.firstFrameAt > 0);
+  const barePage = await bare.evaluate(() => window.firstFrameAt);
+  await context.close();
+  const moduleContext = await browser.newContext({viewport: {width: 1000, height: 760}});
+  const page = await moduleContext.newPage();
+  // The second animation frame after the runtime is up, as the game counts.
+  await page.addInitScript(() => {
+    window.Module = {noInitialRun: true, onRuntimeInitialized() {
+      let n = 0;
+      const shown = () => {
+        if (++n === 2) window.firstFrameAt = performance.now(); else requestAnimationFrame(shown);
+      };
+      requestAnimationFrame(shown);
+    }};
+  });
+  await page.goto(url);
+  await page.waitForFunction(() => window.firstFrameAt > 0, null, {timeout: 30000});
+  const moduleOnly = await page.evaluate(() => window.firstFrameAt);
+  await moduleContext.close();
+  return {barePage, moduleOnly};
+}
+
 async function main() {
   const work = fs.mkdtempSync(path.join(os.tmpdir(), 'vantrelle-cost-'));
   const server = await serve(folder);
@@ -166,7 +202,11 @@ async function main() {
   const {xvfb, display} = await startXvfb();
   try {
     console.log(`load average before: ${os.loadavg().map((l) => l.toFixed(1)).join(' ')}`);
+    const bare = [], moduleOnly = [];
     for (let round = 1; round <= rounds; ++round) {
+      const floors = await firstFrameFloors(browser, server.url);
+      bare.push(floors.barePage);
+      moduleOnly.push(floors.moduleOnly);
       const r = await pageRound(browser, server.url, work, display);
       console.log(`round ${round}: first frame ${r.firstFrame.toFixed(0)} ms; over ${kSeconds} s of ` +
                   `battle: page main thread tasks ${r.page.toFixed(1)} % (CPU ${r.thread.toFixed(1)} %), ` +
@@ -175,6 +215,9 @@ async function main() {
                   `${r.p50.toFixed(2)} ms, p99 ${r.p99.toFixed(2)} ms`);
       if (r.top.length) console.log('  ' + r.top.join('\n  '));
     }
+    const median = (values) => percentile(values.sort((a, b) => a - b), 0.5).toFixed(0);
+    console.log(`first frame floors (medians of ${rounds}): a bare page ${median(bare)} ms, the ` +
+                `game's page with the game not started ${median(moduleOnly)} ms`);
     const floor = await floorRound(browser);
     console.log(`floor: a canvas of the game's size filled anew each frame costs this browser's ` +
                 `main thread tasks ${floor.page.toFixed(1)} % (CPU ${floor.thread.toFixed(1)} %) ` +
