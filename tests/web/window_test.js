@@ -300,13 +300,99 @@ async function main() {
                    `runs new, repeated and back again each show their own pixels ` +
                    `(values differing: ${runs})`);
 
+    // Frames over the kept picture, each against its calls drawn anew: a
+    // sprite moved under one that stays, one gone, a text changed, two
+    // swapped, nothing changed, a circle between them, more draws than the
+    // page notes boxes for, a pixel read between draws.
+    const overKept = await page.evaluate(() => {
+      const web = VantrelleWeb;
+      const sheet = web.sheets.findIndex((made) => made && made.width >= 96 && made.height >= 48);
+      const field = new Int32Array(20 * 9);
+      for (let i = 0; i < 20; ++i) field.set([sheet, 0, 0, 40, 30, (i % 5) * 160, (i >> 2) * 120, 160, 120], i * 9);
+      const sprite = (left, x, y) => ['image', [sheet, 1, left ? 0 : 48, 0, 48, 48, x, y, 48, 48]];
+      const text = (words) => ['text', [300, 20, words, 0xffffff, 30, 0]];
+      const circle = ['runs', [Int32Array.from([110, 120, 30, 105, 121, 40, 110, 122, 30]), 3, 0x000000]];
+      const many = Array.from({length: 300}, (_, i) => sprite(i % 2, (i * 53) % 760, (i * 31) % 560));
+      const first = [sprite(true, 100, 100), sprite(false, 120, 110), text('Money 10')];
+      const frames = [
+        first,
+        [sprite(true, 104, 100), sprite(false, 120, 110), text('Money 10')],
+        [sprite(true, 104, 100), text('Money 9')],
+        [sprite(false, 120, 110), sprite(true, 104, 100), text('Money 9')],
+        [sprite(false, 120, 110), sprite(true, 104, 100), text('Money 9')],
+        [sprite(true, 100, 100), circle, sprite(false, 120, 110)],
+        first,
+        many,
+        first,
+        [sprite(true, 100, 100), ['read', [110, 110]], sprite(false, 120, 110)],
+        first,
+      ];
+      const scratch = document.createElement('canvas');
+      scratch.width = web.width;
+      scratch.height = web.height;
+      const context = scratch.getContext('2d', {alpha: false});
+      context.imageSmoothingEnabled = false;
+      const rgb = 0x304050;
+      // Twice, so that the second makes the kept picture.
+      web.drawBackdrop(rgb, field, 20);
+      web.drawBackdrop(rgb, field, 20);
+      const differing = [];
+      for (const draws of frames) {
+        web.drawBackdrop(rgb, field, 20);
+        context.fillStyle = web.colour(rgb);
+        context.fillRect(0, 0, web.width, web.height);
+        for (let i = 0; i < 20 * 9; i += 9) {
+          context.drawImage(web.sheetCanvas(web.sheets[sheet], false), ...field.subarray(i + 1, i + 9));
+        }
+        for (const draw of draws) {
+          const kind = draw[0], given = draw[1];
+          if (kind === 'image') {
+            web.drawImage(...given);
+            context.drawImage(web.sheetCanvas(web.sheets[sheet], true), ...given.slice(2));
+          } else if (kind === 'text') {
+            web.drawText(...given);
+            let pen = given[0];
+            for (const character of given[2]) {
+              const glyph = web.glyph(character.codePointAt(0), given[4], given[5], given[3]);
+              if (character !== ' ') context.drawImage(glyph.image, pen - glyph.margin, given[1]);
+              pen += glyph.advance;
+            }
+          } else if (kind === 'runs') {
+            web.drawRuns(...given);
+            context.fillStyle = web.colour(given[2]);
+            for (let i = 0; i < given[1]; ++i) {
+              context.fillRect(given[0][i * 3], given[0][i * 3 + 1], given[0][i * 3 + 2], 1);
+            }
+          } else {
+            web.readPixel(...given);
+          }
+        }
+        const expected = context.getImageData(0, 0, web.width, web.height).data;
+        const shown = web.context.getImageData(0, 0, web.width, web.height).data;
+        let count = 0;
+        for (let i = 0; i < expected.length; ++i) count += expected[i] !== shown[i];
+        differing.push(count);
+      }
+      return differing;
+    });
+    failures.check(overKept.every((count) => count === 0),
+                   `draws over the kept picture, changed, gone, swapped or too many, each ` +
+                   `frame shows its own pixels (values differing: ${overKept})`);
+
     // The browser stops animation frames for a page in a background tab.
     const cdp = await game.context.newCDPSession(page);
     const [background] = await Promise.all([
       game.context.waitForEvent('page'),
       cdp.send('Target.createTarget', {url: 'about:blank', newWindow: false, background: false}),
     ]);
-    await page.waitForTimeout(300);
+    // The browser takes a few hundred milliseconds, longer under load, to
+    // treat the page as behind: wait (at most 5 s) until its frames pause.
+    for (let last = -1, waited = 0; waited < 5000; waited += 150) {
+      const now = await frames(game);
+      if (now === last) break;
+      last = now;
+      await page.waitForTimeout(150);
+    }
     const tabStart = await frames(game);
     await page.waitForTimeout(2000);
     const tabFrames = (await frames(game)) - tabStart;
