@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "platform/button_latch.h"
@@ -41,13 +42,16 @@ EM_JS(int, webMouseX, (), {
 EM_JS(int, webMouseY, (), {
     return VantrelleWeb.mouse.y;
 });
-// Both pixel arrays in the canvas's byte order, or none for a sheet that has
-// no pixels: it keeps its number all the same.
+// Where both pixel arrays lie, in the canvas's byte order, or none for a
+// sheet that has no pixels: it keeps its number all the same. The page reads
+// them where they lie, until it has made the sheet's canvases.
 EM_JS(void, webAddSheet, (const std::uint32_t* opaque, const std::uint32_t* keyed, int width,
                           int height), {
-    const bytes = width * height * 4;
-    VantrelleWeb.addSheet(HEAPU8.subarray(opaque, opaque + bytes),
-                          HEAPU8.subarray(keyed, keyed + bytes), width, height);
+    VantrelleWeb.addSheet(opaque, keyed, width, height);
+});
+// Whether the page has made every sheet's canvases, and reads no pixels here.
+EM_JS(int, webSheetsMade, (), {
+    return VantrelleWeb.sheetsMade();
 });
 // A window opened again numbers its sheets from the first.
 EM_JS(void, webForgetSheets, (), {
@@ -102,6 +106,7 @@ public:
         holding_ = false;
         sheets_ = 0;
         webForgetSheets();
+        pixels_.clear();
         forgetFonts(fonts_);
     }
 
@@ -109,6 +114,7 @@ public:
     int present() override {
         if (!up_) return -1;
         handOverBackdrop();
+        if (!pixels_.empty() && webSheetsMade()) pixels_.clear();
         webNextFrame();
         return 0;
     }
@@ -137,9 +143,13 @@ public:
 
     void addSheet(const Image& image, Colour key) override {
         // Sheets are numbered in load order, made or not, as on every backend.
+        // The pixels stay where they are until the page has made its canvases
+        // from them (a move of the list leaves each array where it is).
         SheetPixels pixels;
         if (splitByColourKey(image, key, PixelLayout::rgba, pixels)) {
-            webAddSheet(pixels.opaque.data(), pixels.keyed.data(), pixels.width, pixels.height);
+            pixels_.push_back(std::move(pixels));
+            const SheetPixels& kept = pixels_.back();
+            webAddSheet(kept.opaque.data(), kept.keyed.data(), kept.width, kept.height);
         } else {
             webAddSheet(nullptr, nullptr, 0, 0);
         }
@@ -223,6 +233,8 @@ private:
     int width_ = 0;
     int height_ = 0;
     int sheets_ = 0;
+    // Sheets' pixels the page may still read.
+    std::vector<SheetPixels> pixels_;
     FontSlots<Font> fonts_;
 };
 

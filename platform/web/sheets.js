@@ -7,21 +7,20 @@ Object.assign(VantrelleWeb, {
   makingSheets: false,
 
   // Two canvases per sheet, every pixel drawn and the key colour cleared,
-  // from the pixels the game split for every backend alike. Making a canvas
-  // costs the browser far more than copying its pixels, and the first frame
-  // needs few of them: each is made when first drawn from, or once the page
-  // has time to spare after its first frame. Either way a sheet can be drawn
-  // from as soon as it is loaded, as on the other backends. Its pixels are
-  // opaque or wholly clear, so the canvas's premultiplied store keeps them
-  // exactly.
-  addSheet(opaqueRgba, keyedRgba, width, height) {
+  // from the pixels the game split for every backend alike, read where they
+  // lie in the game's memory (`opaque` and `keyed` are their addresses):
+  // the backend keeps them until sheetsMade(). Making a canvas costs the
+  // browser far more than reading its pixels, and the first frame needs few
+  // of them: each is made when first drawn from, or once the page has time
+  // to spare after its first frame. Either way a sheet can be drawn from as
+  // soon as it is loaded, as on the other backends. Its pixels are opaque or
+  // wholly clear, so the canvas's premultiplied store keeps them exactly.
+  addSheet(opaque, keyed, width, height) {
     if (width <= 0 || height <= 0) {
       this.sheets.push(null);
       return;
     }
-    // Copied: the views lie in the game's memory, which moves as it grows.
-    const sheet = {width, height, canvases: [null, null],
-                   pixels: [new Uint8ClampedArray(opaqueRgba), new Uint8ClampedArray(keyedRgba)]};
+    const sheet = {width, height, canvases: [null, null], pixels: [opaque, keyed]};
     this.sheets.push(sheet);
     this.unmade.push(sheet);
     if (this.framesShown >= 2) this.makeSheetsSoon();
@@ -33,6 +32,15 @@ Object.assign(VantrelleWeb, {
     this.unmade.length = 0;
   },
 
+  // Whether every sheet's canvases are made, so that the backend may let go
+  // of their pixels.
+  sheetsMade() {
+    while (this.unmade.length && this.unmade[0].canvases[0] && this.unmade[0].canvases[1]) {
+      this.unmade.shift();
+    }
+    return this.unmade.length === 0 ? 1 : 0;
+  },
+
   // The sheet's opaque or keyed canvas.
   sheetCanvas(sheet, keyed) {
     const index = keyed ? 1 : 0;
@@ -41,8 +49,10 @@ Object.assign(VantrelleWeb, {
     canvas = document.createElement('canvas');
     canvas.width = sheet.width;
     canvas.height = sheet.height;
-    canvas.getContext('2d').putImageData(
-        new ImageData(sheet.pixels[index], sheet.width, sheet.height), 0, 0);
+    // A view made now: the game's memory moves when it grows.
+    const bytes = sheet.width * sheet.height * 4;
+    canvas.getContext('2d').putImageData(new ImageData(
+        new Uint8ClampedArray(HEAPU8.buffer, sheet.pixels[index], bytes), sheet.width, sheet.height), 0, 0);
     sheet.canvases[index] = canvas;
     sheet.pixels[index] = null;
     return canvas;
@@ -54,11 +64,7 @@ Object.assign(VantrelleWeb, {
     this.makingSheets = true;
     const idle = window.requestIdleCallback || ((call) => setTimeout(call, 1));
     const makeOne = () => {
-      let sheet = this.unmade[0];
-      while (sheet && sheet.canvases[0] && sheet.canvases[1]) {
-        this.unmade.shift();
-        sheet = this.unmade[0];
-      }
+      const sheet = this.sheetsMade() ? null : this.unmade[0];
       if (!sheet) {
         this.makingSheets = false;
         return;
