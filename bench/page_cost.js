@@ -7,6 +7,12 @@
 // canvas of the game's size that merely changes every frame, and two floors
 // for the first frame: a bare page's, and the page's with the module loaded
 // but the game not started. Prints figures; asserts nothing.
+// A page is loaded from a tab that has settled: a new headless window spends
+// its first half second or so loading the browser's own pages (the address
+// bar's popup and its scripts, some hundred files), which on two cores holds
+// back any page loaded meanwhile. A player's tab is long past that when the
+// address is entered. The first frame of a window opened and loaded at once
+// is printed as well.
 // Usage: NODE_PATH=build-web/test-node/node_modules \
 //        node bench/page_cost.js build-web/site LINUX_GAME [ROUNDS]
 const {spawn} = require('node:child_process');
@@ -35,6 +41,35 @@ function ticks(pid) {
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
+// Measured here: after 2 s a new window loads nothing more of its own.
+const kSettleMs = 2000;
+
+// A new window whose page has settled on a blank document.
+async function settledPage(browser) {
+  const context = await browser.newContext({viewport: {width: 1000, height: 760}});
+  const page = await context.newPage();
+  await page.goto('about:blank');
+  await sleep(kSettleMs);
+  return {context, page};
+}
+
+async function firstFrameOf(page, url) {
+  await page.goto(url);
+  await page.waitForFunction(() => window.VantrelleWeb && VantrelleWeb.firstFrameAt > 0, null,
+                             {timeout: 30000});
+  return page.evaluate(() => VantrelleWeb.firstFrameAt);
+}
+
+// The first frame of a window opened and loaded at once, as the figures
+// before the settling were taken.
+async function unsettledFirstFrame(browser, url) {
+  const context = await browser.newContext({viewport: {width: 1000, height: 760}});
+  const page = await context.newPage();
+  const firstFrame = await firstFrameOf(page, url);
+  await context.close();
+  return firstFrame;
+}
+
 // A private X server for the Linux game.
 async function startXvfb() {
   const display = ':' + (90 + Math.floor(Math.random() * 100));
@@ -57,12 +92,8 @@ function startLinuxGame(work, display) {
 }
 
 async function pageRound(browser, url, work, display) {
-  const context = await browser.newContext({viewport: {width: 1000, height: 760}});
-  const page = await context.newPage();
-  await page.goto(url);
-  await page.waitForFunction(() => window.VantrelleWeb && VantrelleWeb.firstFrameAt > 0, null,
-                             {timeout: 30000});
-  const firstFrame = await page.evaluate(() => VantrelleWeb.firstFrameAt);
+  const {context, page} = await settledPage(browser);
+  const firstFrame = await firstFrameOf(page, url);
   const box = await page.locator('#game').boundingBox();
   const frames = () => page.evaluate(() => VantrelleWeb.framesShown);
   const waitFrames = async (n) => {
@@ -169,14 +200,12 @@ const kBarePage = 'data:text/html,' + encodeURIComponent(
     ' else requestAnimationFrame(f); } requestAnimationFrame(f);</script>');
 
 async function firstFrameFloors(browser, url) {
-  const context = await browser.newContext({viewport: {width: 1000, height: 760}});
-  const bare = await context.newPage();
+  const {context, page: bare} = await settledPage(browser);
   await bare.goto(kBarePage);
   await bare.waitForFunction(() => window.firstFrameAt > 0);
   const barePage = await bare.evaluate(() => window.firstFrameAt);
   await context.close();
-  const moduleContext = await browser.newContext({viewport: {width: 1000, height: 760}});
-  const page = await moduleContext.newPage();
+  const {context: moduleContext, page} = await settledPage(browser);
   // The second animation frame after the runtime is up, as the game counts.
   await page.addInitScript(() => {
     window.Module = {noInitialRun: true, onRuntimeInitialized() {
@@ -202,12 +231,14 @@ async function main() {
   const {xvfb, display} = await startXvfb();
   try {
     console.log(`load average before: ${os.loadavg().map((l) => l.toFixed(1)).join(' ')}`);
-    const bare = [], moduleOnly = [];
+    const bare = [], moduleOnly = [], firstFrames = [], unsettled = [];
     for (let round = 1; round <= rounds; ++round) {
       const floors = await firstFrameFloors(browser, server.url);
       bare.push(floors.barePage);
       moduleOnly.push(floors.moduleOnly);
+      unsettled.push(await unsettledFirstFrame(browser, server.url));
       const r = await pageRound(browser, server.url, work, display);
+      firstFrames.push(r.firstFrame);
       console.log(`round ${round}: first frame ${r.firstFrame.toFixed(0)} ms; over ${kSeconds} s of ` +
                   `battle: page main thread tasks ${r.page.toFixed(1)} % (CPU ${r.thread.toFixed(1)} %), ` +
                   `Linux game ${r.linux.toFixed(1)} % (${(r.page / r.linux).toFixed(2)}x, CPU ` +
@@ -216,8 +247,10 @@ async function main() {
       if (r.top.length) console.log('  ' + r.top.join('\n  '));
     }
     const median = (values) => percentile(values.sort((a, b) => a - b), 0.5).toFixed(0);
-    console.log(`first frame floors (medians of ${rounds}): a bare page ${median(bare)} ms, the ` +
-                `game's page with the game not started ${median(moduleOnly)} ms`);
+    console.log(`first frame (medians of ${rounds}): the game ${median(firstFrames)} ms; floors: a ` +
+                `bare page ${median(bare)} ms, the game's page with the game not started ` +
+                `${median(moduleOnly)} ms; the game in a window opened and loaded at once ` +
+                `${median(unsettled)} ms`);
     const floor = await floorRound(browser);
     console.log(`floor: a canvas of the game's size filled anew each frame costs this browser's ` +
                 `main thread tasks ${floor.page.toFixed(1)} % (CPU ${floor.thread.toFixed(1)} %) ` +
