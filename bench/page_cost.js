@@ -3,8 +3,9 @@
 // first frame after navigation, then 10 s of battle in both at once, the
 // page's main thread busy share (CDP TaskDuration) and frame intervals, and
 // the Linux game's CPU share (from /proc) watching a recording into battle on
-// a private X server; then the floor: what the same browser spends on a
-// canvas of the game's size that merely changes every frame, and two floors
+// a private X server; then the floors: what the same browser spends on a
+// canvas of the game's size that merely changes every frame, or takes as
+// many small draws as a frame of the battle, and two floors
 // for the first frame: a bare page's, and the page's with the module loaded
 // but the game not started. Prints figures; asserts nothing.
 // A page is loaded from a tab that has settled: a new headless window spends
@@ -170,10 +171,21 @@ const kFloorPage = 'data:text/html,' + encodeURIComponent(
     'function f() { c.fillStyle = n++ % 2 ? "#202020" : "#303030"; c.fillRect(0, 0, 800, 600);' +
     ' requestAnimationFrame(f); } requestAnimationFrame(f);</script>');
 
-async function floorRound(browser) {
+// The same with as many small draws from another canvas per frame as a
+// frame of the battle makes (some 22: the field put back where sprites were,
+// then the sprites and the read-outs).
+const kDrawsFloorPage = 'data:text/html,' + encodeURIComponent(
+    '<!doctype html><body style="margin:0"><canvas width="800" height="600"></canvas><script>' +
+    'const c = document.querySelector("canvas").getContext("2d", {alpha: false}); let n = 0;' +
+    'const s = document.createElement("canvas"); s.width = 48; s.height = 64;' +
+    'const sc = s.getContext("2d"); sc.fillStyle = "#884422"; sc.fillRect(0, 0, 48, 64);' +
+    'function f() { ++n; for (let i = 0; i < 22; ++i) c.drawImage(s, 50 + i * 30 + n % 7,' +
+    ' 200 + (i % 3) * 70); requestAnimationFrame(f); } requestAnimationFrame(f);</script>');
+
+async function floorRound(browser, url) {
   const context = await browser.newContext({viewport: {width: 1000, height: 760}});
   const page = await context.newPage();
-  await page.goto(kFloorPage);
+  await page.goto(url);
   await sleep(2000);
   const cdp = await context.newCDPSession(page);
   await cdp.send('Performance.enable');
@@ -231,7 +243,7 @@ async function main() {
   const {xvfb, display} = await startXvfb();
   try {
     console.log(`load average before: ${os.loadavg().map((l) => l.toFixed(1)).join(' ')}`);
-    const bare = [], moduleOnly = [], firstFrames = [], unsettled = [];
+    const bare = [], moduleOnly = [], firstFrames = [], unsettled = [], linuxShares = [];
     for (let round = 1; round <= rounds; ++round) {
       const floors = await firstFrameFloors(browser, server.url);
       bare.push(floors.barePage);
@@ -239,6 +251,7 @@ async function main() {
       unsettled.push(await unsettledFirstFrame(browser, server.url));
       const r = await pageRound(browser, server.url, work, display);
       firstFrames.push(r.firstFrame);
+      linuxShares.push(r.linux);
       console.log(`round ${round}: first frame ${r.firstFrame.toFixed(0)} ms; over ${kSeconds} s of ` +
                   `battle: page main thread tasks ${r.page.toFixed(1)} % (CPU ${r.thread.toFixed(1)} %), ` +
                   `Linux game ${r.linux.toFixed(1)} % (${(r.page / r.linux).toFixed(2)}x, CPU ` +
@@ -246,15 +259,21 @@ async function main() {
                   `${r.p50.toFixed(2)} ms, p99 ${r.p99.toFixed(2)} ms`);
       if (r.top.length) console.log('  ' + r.top.join('\n  '));
     }
-    const median = (values) => percentile(values.sort((a, b) => a - b), 0.5).toFixed(0);
+    const middle = (values) => percentile([...values].sort((a, b) => a - b), 0.5);
+    const median = (values) => middle(values).toFixed(0);
     console.log(`first frame (medians of ${rounds}): the game ${median(firstFrames)} ms; floors: a ` +
                 `bare page ${median(bare)} ms, the game's page with the game not started ` +
                 `${median(moduleOnly)} ms; the game in a window opened and loaded at once ` +
                 `${median(unsettled)} ms`);
-    const floor = await floorRound(browser);
-    console.log(`floor: a canvas of the game's size filled anew each frame costs this browser's ` +
-                `main thread tasks ${floor.page.toFixed(1)} % (CPU ${floor.thread.toFixed(1)} %) ` +
-                `over ${kSeconds} s`);
+    const linux = middle(linuxShares);
+    const floors = [['filled anew', kFloorPage], ['drawn over 22 times', kDrawsFloorPage]];
+    for (let i = 0; i < floors.length; ++i) {
+      const floor = await floorRound(browser, floors[i][1]);
+      console.log(`floor: a canvas of the game's size ${floors[i][0]} each frame costs this ` +
+                  `browser's main thread tasks ${floor.page.toFixed(1)} % (CPU ` +
+                  `${floor.thread.toFixed(1)} %) over ${kSeconds} s, ` +
+                  `${(floor.thread / linux).toFixed(2)}x the Linux game's median share`);
+    }
     console.log(`load average after: ${os.loadavg().map((l) => l.toFixed(1)).join(' ')}`);
   } finally {
     xvfb.kill();
