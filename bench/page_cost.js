@@ -45,10 +45,15 @@ const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 // Measured here: after 2 s a new window loads nothing more of its own.
 const kSettleMs = 2000;
 
+// A new window of the size every figure here is taken at.
+async function newWindow(browser) {
+  const context = await browser.newContext({viewport: {width: 1000, height: 760}});
+  return {context, page: await context.newPage()};
+}
+
 // A new window whose page has settled on a blank document.
 async function settledPage(browser) {
-  const context = await browser.newContext({viewport: {width: 1000, height: 760}});
-  const page = await context.newPage();
+  const {context, page} = await newWindow(browser);
   await page.goto('about:blank');
   await sleep(kSettleMs);
   return {context, page};
@@ -64,8 +69,7 @@ async function firstFrameOf(page, url) {
 // The first frame of a window opened and loaded at once, as the figures
 // before the settling were taken.
 async function unsettledFirstFrame(browser, url) {
-  const context = await browser.newContext({viewport: {width: 1000, height: 760}});
-  const page = await context.newPage();
+  const {context, page} = await newWindow(browser);
   const firstFrame = await firstFrameOf(page, url);
   await context.close();
   return firstFrame;
@@ -183,8 +187,7 @@ const kDrawsFloorPage = 'data:text/html,' + encodeURIComponent(
     ' 200 + (i % 3) * 70); requestAnimationFrame(f); } requestAnimationFrame(f);</script>');
 
 async function floorRound(browser, url) {
-  const context = await browser.newContext({viewport: {width: 1000, height: 760}});
-  const page = await context.newPage();
+  const {context, page} = await newWindow(browser);
   await page.goto(url);
   await sleep(2000);
   const cdp = await context.newCDPSession(page);
