@@ -17,6 +17,8 @@ const kBackdropLongest = 1024;
 // Boxes drawn over the backdrop that are put back one by one; a frame that
 // draws more than this over it has the whole picture drawn again.
 const kBoxesKept = 256;
+// How many of the latest boxes a new one may join.
+const kBoxesJoined = 16;
 
 (function keepBackdrop() {
   const web = VantrelleWeb;
@@ -97,15 +99,33 @@ const kBoxesKept = 256;
 
     touched(x, y, width, height) {
       if (!over.whole) return;
+      // Putting back more than was drawn over is harmless: the canvas shows
+      // the kept picture there already. So a box that lies over one of the
+      // last few (a sprite drawn again where it stood, a text's lines) joins
+      // it when the box around both is no larger than the two added
+      // together, and the next frame puts them back in one draw.
+      const boxes = over.boxes;
+      for (let i = Math.max(0, over.count - kBoxesJoined) * 4; i < over.count * 4; i += 4) {
+        const left = Math.min(boxes[i], x), top = Math.min(boxes[i + 1], y);
+        const right = Math.max(boxes[i] + boxes[i + 2], x + width);
+        const bottom = Math.max(boxes[i + 1] + boxes[i + 3], y + height);
+        if ((right - left) * (bottom - top) <= boxes[i + 2] * boxes[i + 3] + width * height) {
+          boxes[i] = left;
+          boxes[i + 1] = top;
+          boxes[i + 2] = right - left;
+          boxes[i + 3] = bottom - top;
+          return;
+        }
+      }
       if (over.count === kBoxesKept) {
         over.whole = false;
         return;
       }
       const at = over.count++ * 4;
-      over.boxes[at] = x;
-      over.boxes[at + 1] = y;
-      over.boxes[at + 2] = width;
-      over.boxes[at + 3] = height;
+      boxes[at] = x;
+      boxes[at + 1] = y;
+      boxes[at + 2] = width;
+      boxes[at + 3] = height;
     },
 
     // A canvas opened (again) starts blank, perhaps at another size, and its
