@@ -125,8 +125,8 @@ Object.assign(VantrelleWeb, {
     }
     this.texts.set(key, whole);
     if (!whole.image) return;
-    this.context.drawImage(whole.image, x + whole.left, y);
-    this.touched(x + whole.left, y, whole.image.width, whole.image.height);
+    const width = whole.image.width, height = whole.image.height;
+    this.put(whole.image, 0, 0, width, height, x + whole.left, y, width, height);
   },
 });
 

@@ -43,6 +43,7 @@ var VantrelleWeb = {
   // A hidden page gets no animation frames, so the game stands still there
   // and goes on from the same screen when the page is shown again.
   nextFrame() {
+    this.flushDraws();
     return new Promise((resolve) => {
       const shown = (time) => {
         if (document.hidden) {
@@ -81,6 +82,16 @@ var VantrelleWeb = {
   // pixels; backdrop.js listens.
   touched(x, y, width, height) {},
 
+  // A picture's part onto the canvas; sprites and texts come this way.
+  put(source, sx, sy, sw, sh, dx, dy, dw, dh) {
+    this.context.drawImage(source, sx, sy, sw, sh, dx, dy, dw, dh);
+    this.touched(dx, dy, dw, dh);
+  },
+
+  // Puts on the canvas what the frame has drawn so far; backdrop.js may hold
+  // draws back until the frame is shown or a pixel is read.
+  flushDraws() {},
+
   drawRuns(runs, count, rgb) {
     this.context.fillStyle = this.colour(rgb);
     let left = Infinity, top = Infinity, right = -Infinity, bottom = -Infinity;
@@ -96,6 +107,7 @@ var VantrelleWeb = {
   },
 
   readPixel(x, y) {
+    this.flushDraws();
     if (x < 0 || y < 0 || x >= this.width || y >= this.height) return -1;
     const pixel = this.context.getImageData(x, y, 1, 1).data;
     return (pixel[0] << 16) | (pixel[1] << 8) | pixel[2];

@@ -78,7 +78,6 @@ Object.assign(VantrelleWeb, {
   drawImage(sheet, transparent, sx, sy, sw, sh, dx, dy, dw, dh) {
     const made = this.sheets[sheet];
     if (!made) return;
-    this.context.drawImage(this.sheetCanvas(made, transparent), sx, sy, sw, sh, dx, dy, dw, dh);
-    this.touched(dx, dy, dw, dh);
+    this.put(this.sheetCanvas(made, transparent), sx, sy, sw, sh, dx, dy, dw, dh);
   },
 });

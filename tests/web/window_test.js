@@ -281,6 +281,7 @@ async function main() {
                                           [a, 0x506070, false], [a, 0x506070, false],
                                           [b, 0x203040, false], [b, 0x203040, false]]) {
         web.drawBackdrop(rgb, calls, 20);
+        web.flushDraws();
         context.fillStyle = web.colour(rgb);
         context.fillRect(0, 0, web.width, web.height);
         for (let i = 0; i < 20 * 9; i += 9) {
@@ -303,13 +304,16 @@ async function main() {
     // Frames over the kept picture, each against its calls drawn anew: a
     // sprite moved under one that stays, one gone, a text changed, two
     // swapped, nothing changed, a circle between them, more draws than the
-    // page notes boxes for, a pixel read between draws.
+    // page notes boxes for, a pixel read between draws, one changed under
+    // one that stays, and a small one that stays beside a moved sprite, where
+    // the box put back for the move reaches it.
     const overKept = await page.evaluate(() => {
       const web = VantrelleWeb;
       const sheet = web.sheets.findIndex((made) => made && made.width >= 96 && made.height >= 48);
       const field = new Int32Array(20 * 9);
       for (let i = 0; i < 20; ++i) field.set([sheet, 0, 0, 40, 30, (i % 5) * 160, (i >> 2) * 120, 160, 120], i * 9);
       const sprite = (left, x, y) => ['image', [sheet, 1, left ? 0 : 48, 0, 48, 48, x, y, 48, 48]];
+      const piece = (x, y) => ['image', [sheet, 0, 68, 20, 4, 4, x, y, 4, 4]];
       const text = (words) => ['text', [300, 20, words, 0xffffff, 30, 0]];
       const circle = ['runs', [Int32Array.from([110, 120, 30, 105, 121, 40, 110, 122, 30]), 3, 0x000000]];
       const many = Array.from({length: 300}, (_, i) => sprite(i % 2, (i * 53) % 760, (i * 31) % 560));
@@ -326,6 +330,10 @@ async function main() {
         first,
         [sprite(true, 100, 100), ['read', [110, 110]], sprite(false, 120, 110)],
         first,
+        [sprite(false, 130, 100), sprite(false, 120, 110), text('Money 10')],
+        [sprite(true, 100, 100), piece(149, 100), text('Money 10')],
+        [sprite(true, 104, 104), piece(149, 100), text('Money 10')],
+        [sprite(true, 104, 104), piece(149, 100), text('Money 10')],
       ];
       const scratch = document.createElement('canvas');
       scratch.width = web.width;
@@ -367,6 +375,7 @@ async function main() {
             web.readPixel(...given);
           }
         }
+        web.flushDraws();
         const expected = context.getImageData(0, 0, web.width, web.height).data;
         const shown = web.context.getImageData(0, 0, web.width, web.height).data;
         let count = 0;
