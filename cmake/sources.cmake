@@ -30,11 +30,11 @@ list(REMOVE_ITEM VANTRELLE_GAME ${VANTRELLE_GAME_POSIX} ${VANTRELLE_ROOT}/app/ma
 
 # The unit tests every build runs, the ones of its own system, and the glue
 # that gives the window-drawing tests the system's window.
-file(GLOB VANTRELLE_TESTS CONFIGURE_DEPENDS ${VANTRELLE_ROOT}/tests/unit/*.cpp)
-file(GLOB VANTRELLE_TESTS_LINUX CONFIGURE_DEPENDS ${VANTRELLE_ROOT}/tests/unit/linux/*.cpp
+file(GLOB VANTRELLE_UNIT_SOURCES CONFIGURE_DEPENDS ${VANTRELLE_ROOT}/tests/unit/*.cpp)
+file(GLOB VANTRELLE_UNIT_SOURCES_LINUX CONFIGURE_DEPENDS ${VANTRELLE_ROOT}/tests/unit/linux/*.cpp
      ${VANTRELLE_ROOT}/tests/support/linux/*.cpp)
-file(GLOB VANTRELLE_TESTS_WINDOWS CONFIGURE_DEPENDS ${VANTRELLE_ROOT}/tests/unit/windows/*.cpp
+file(GLOB VANTRELLE_UNIT_SOURCES_WINDOWS CONFIGURE_DEPENDS ${VANTRELLE_ROOT}/tests/unit/windows/*.cpp
      ${VANTRELLE_ROOT}/tests/support/windows/*.cpp)
 # The browser runs the window-drawing tests alone, on the page's canvas.
-file(GLOB VANTRELLE_TESTS_WEB CONFIGURE_DEPENDS ${VANTRELLE_ROOT}/tests/unit/test_window_drawing.cpp
+file(GLOB VANTRELLE_UNIT_SOURCES_WEB CONFIGURE_DEPENDS ${VANTRELLE_ROOT}/tests/unit/test_window_drawing.cpp
      ${VANTRELLE_ROOT}/tests/support/web/*.cpp)

@@ -68,7 +68,7 @@ if(VANTRELLE_TESTS)
 
   # The shared tests and the Windows ones; the window drawing tests get the
   # Win32 window from tests/support/windows/, and need a display under wine.
-  add_executable(vantrelle_tests ${VANTRELLE_TESTS} ${VANTRELLE_TESTS_WINDOWS})
+  add_executable(vantrelle_tests ${VANTRELLE_UNIT_SOURCES} ${VANTRELLE_UNIT_SOURCES_WINDOWS})
   target_compile_options(vantrelle_tests PRIVATE ${VANTRELLE_FLAGS})
   target_link_options(vantrelle_tests PRIVATE -static)
   target_link_libraries(vantrelle_tests PRIVATE vantrelle_game gtest gtest_main)

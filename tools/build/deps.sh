@@ -6,7 +6,7 @@
 set -euo pipefail
 
 mode="${1:-play}"
-packages=(g++ cmake make pkg-config libsdl2-dev libsdl2-ttf-dev libpng-dev libfontconfig-dev
+packages=(g++ cmake make pkg-config python3 libsdl2-dev libsdl2-ttf-dev libpng-dev libfontconfig-dev
           fonts-ipafont-gothic)
 if [ "$mode" = windows ] || [ "$mode" = test ]; then
   # The cross-built Windows game and its tests under wine.
