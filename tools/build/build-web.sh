@@ -65,13 +65,13 @@ png_dir=$(unpacked 'libpng-*')
 # ---- The font, cut to the characters the game draws ---------------------
 # Every printable ASCII character (the read-outs and numbers), every other
 # character in the game's sources and every character the game draws in every
-# language (lang/*.po).
+# language (lang/*.po). Characters, not bytes, whatever the caller's locale.
 site="$out/site"
 mkdir -p "$site"
 {
     printf '%s' ' !"#$%&'"'"'()*+,-./0123456789:;<=>?@ABCDEFGHIJKLMNOPQRSTUVWXYZ[\]^_`abcdefghijklmnopqrstuvwxyz{|}~'
     { cat app/*.cpp engine/*.cpp play/*.cpp scores/*.cpp; /usr/bin/python3 tools/catalogue.py characters; } |
-        grep -oP '[^\x00-\x7f]' | sort -u | tr -d '\n'
+        LC_ALL=C.UTF-8 grep -oP '[^\x00-\x7f]' | LC_ALL=C.UTF-8 sort -u | tr -d '\n'
 } >"$out/font-characters.txt"
 font=/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf
 subset="$site/vantrelle-gothic.woff2"
