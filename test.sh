@@ -26,6 +26,7 @@ part() {
 }
 
 tools/build/deps.sh test
+. tools/build/compiler_cache.sh
 cmake -S . -B build-test -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTRELLE_WERROR=ON -DVANTRELLE_SERVER=ON >/dev/null
 part build cmake --build build-test -j"$(nproc)"
 [ "$status" -eq 0 ] || { echo "test.sh: FAIL" >&2; exit 1; }
