@@ -10,6 +10,19 @@ source_dir=$(realpath -e "$3")
 . "$(dirname "$0")/lib.bash"
 work=$e2e_work
 /usr/bin/python3 -c 'import PIL' 2>/dev/null || fail "python3-pil missing"
+# The verdict depends only on these inputs: a passing run is stamped by their
+# hash (outside the clone), and the same inputs need no second run.
+stamp=$(cd "$source_dir" && {
+    /usr/bin/python3 -c 'import sys, PIL; print(sys.version, PIL.__version__)'
+    cat /usr/share/fonts/opentype/ipafont-gothic/ipag.ttf "${BASH_SOURCE[0]}" tools/*.py play/*.h \
+        engine/texts.h
+    find lang Media/Graphic data/icons -type f | LC_ALL=C sort | while read -r f; do echo "$f"; cat "$f"; done
+} | sha256sum | cut -d' ' -f1)
+stamps="${XDG_CACHE_HOME:-$HOME/.cache}/vantrelle/stamps"
+if [ -f "$stamps/sprites-$stamp" ]; then
+    echo "sprites_reproducible: ok (its inputs are those of a passing run, $stamp)"
+    exit 0
+fi
 /usr/bin/python3 "$source_dir/tools/make_sprites.py" "$work" "$work/icons" >/dev/null ||
     fail "the generator failed"
 status=0
@@ -80,5 +93,8 @@ for y in range(64):
         if p != q and not (p[3] == 0 and q[3] == 0):
             sys.exit(f"sprites_reproducible: FAIL: the SVG icon has {q} at ({x}, {y}), the PNG {p}")
 PY
-[ "$status" = 0 ] && echo "sprites_reproducible: ok"
+if [ "$status" = 0 ]; then
+    mkdir -p "$stamps" && touch "$stamps/sprites-$stamp"
+    echo "sprites_reproducible: ok"
+fi
 exit "$status"

@@ -23,7 +23,9 @@ if ! cmp -s tests/web/package-lock.json "$modules/package-lock.json" ||
    [ ! -d "$modules/node_modules/playwright-core" ]; then
     mkdir -p "$modules"
     cp tests/web/package.json tests/web/package-lock.json "$modules/"
-    (cd "$modules" && npm ci --cache "$out/npm-cache" --no-audit --no-fund --loglevel=error) ||
+    # npm's cache outside the clone: the next clone installs the same pins from it.
+    (cd "$modules" && npm ci --cache "${XDG_CACHE_HOME:-$HOME/.cache}/vantrelle/npm" --prefer-offline \
+        --no-audit --no-fund --loglevel=error) ||
         { echo "web tests: FAIL: npm ci failed" >&2; exit 1; }
 fi
 export NODE_PATH="$modules/node_modules"

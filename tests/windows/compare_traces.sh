@@ -71,16 +71,29 @@ compare() {
         cmp -s "$traces/$name.score.dat" "$dir/score.dat" ||
             win_fail "$name: score.dat differs between the systems"
     fi
-    lines=$((lines + $(wc -l <"$dir/trace")))
+    wc -l <"$dir/trace" >"$work/$name.lines"
     rm -rf "$dir"
 }
 
-lines=0
+# Two replays at a time, as the node comparison runs them: one a core.
 cases=0
+running=0
+failed=0
 while read -r name seed; do
-    compare "$name" "$seed"
+    if [ "$running" -ge 2 ]; then
+        wait -n || failed=1
+        running=$((running - 1))
+    fi
+    compare "$name" "$seed" &
+    running=$((running + 1))
     cases=$((cases + 1))
 done <"$traces/cases"
+while [ "$running" -gt 0 ]; do
+    wait -n || failed=1
+    running=$((running - 1))
+done
+[ "$failed" = 0 ] || win_fail "the Windows traces differ from the Linux ones (above)"
+lines=$(cat "$work"/*.lines | awk '{n += $1} END {print n}')
 
 dir="$work/english"
 mkdir -p "$dir"

@@ -37,6 +37,16 @@ command -v npm >/dev/null || {
 src="$out/src"
 mkdir -p "$src"
 unpacked() { find "$src" -maxdepth 1 -type d -name "$1" | head -n 1; }
+# The tarballs fetched once are kept outside the clone, by Debian release
+# (their names carry the versions), for the next clone to unpack.
+codename=$(. /etc/os-release && echo "$VERSION_CODENAME")
+kept="${XDG_CACHE_HOME:-$HOME/.cache}/vantrelle/web-src/$codename"
+if { [ -z "$(unpacked 'zlib-*')" ] || [ -z "$(unpacked 'libpng-*')" ]; } &&
+   compgen -G "$kept/zlib_*.orig.tar.*" >/dev/null && compgen -G "$kept/libpng1.6_*.orig.tar.*" >/dev/null; then
+    for tarball in "$kept"/zlib_*.orig.tar.* "$kept"/libpng1.6_*.orig.tar.*; do
+        tar -xf "$tarball" -C "$src"
+    done
+fi
 if [ -z "$(unpacked 'zlib-*')" ] || [ -z "$(unpacked 'libpng-*')" ]; then
     # A private apt state in the build folder: the system's sources and
     # indexes stay as they are, and no root is needed. The main archive
@@ -57,6 +67,7 @@ if [ -z "$(unpacked 'zlib-*')" ] || [ -z "$(unpacked 'libpng-*')" ]; then
     for tarball in "$src"/zlib_*.orig.tar.* "$src"/libpng1.6_*.orig.tar.*; do
         [ -f "$tarball" ] || { echo "build-web: FAIL: no source tarball for $tarball" >&2; exit 1; }
         tar -xf "$tarball" -C "$src"
+        mkdir -p "$kept" && cp "$tarball" "$kept/"
     done
 fi
 zlib_dir=$(unpacked 'zlib-*')

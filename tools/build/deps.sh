@@ -20,6 +20,8 @@ if [ "$mode" = test ]; then
   packages+=(libcpp-httplib-dev libsqlite3-dev libpq-dev postgresql postgresql-client)
   # Sanitizer build, libFuzzer, static checks (tools/check/reliability.sh).
   packages+=(clang-14 libclang-rt-14-dev llvm-14 clang-tidy-14 cppcheck)
+  # The compiler cache every test build shares (tools/build/compiler_cache.sh).
+  packages+=(ccache)
 fi
 
 missing=()

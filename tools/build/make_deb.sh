@@ -18,6 +18,9 @@ if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
     }
 fi
 export SOURCE_DATE_EPOCH
+# Compiled anew every time: a cached object made in another folder must not
+# stand in for the build whose bytes the reproducibility check compares.
+export CCACHE_DISABLE=1
 settings=()
 for name in VANTRELLE_MAINTAINER VANTRELLE_HOMEPAGE VANTRELLE_REPOSITORY; do
     [ -n "${!name+set}" ] && settings+=("-D$name=${!name}")

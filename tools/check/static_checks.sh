@@ -9,8 +9,10 @@ cd "$(dirname "$0")/../.."
 
 sources=(app/*.cpp engine/*.cpp play/*.cpp scores/*.cpp platform/*.cpp platform/*/*.cpp tools/replay/*.cpp
          tools/*.cpp bench/*.cpp fuzz/*.cpp server/*.cpp)
-run-clang-tidy-14 -quiet -j "$(nproc)" -p build-san "${sources[@]/#/$PWD/}" >build-san/clang-tidy.log 2>&1 ||
-    { grep -E 'error:|warning:' -A3 build-san/clang-tidy.log >&2; echo "static_checks: clang-tidy found faults" >&2; exit 1; }
+# A translation unit found clean before, unchanged to the last header, is not
+# checked again (tools/check/tidy_cached.py).
+/usr/bin/python3 tools/check/tidy_cached.py build-san "${sources[@]}" ||
+    { echo "static_checks: clang-tidy found faults" >&2; exit 1; }
 echo "clang-tidy: clean"
 
 # Its style class mostly asks for std algorithms over plain loops; our style
