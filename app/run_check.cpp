@@ -1,5 +1,7 @@
 #include "app/run_check.h"
 
+#include <cstring>
+
 #include "engine/frame.h"
 #include "engine/sprites.h"
 #include "play/battle.h"
@@ -9,11 +11,150 @@
 #include "platform/backend.h"
 #include "platform/platform.h"
 #include "scores/ranking.h"
+#include "scores/sha256.h"
+
+namespace {
+
+// The fields some rule reads, in a fixed order. Left out: the animation
+// counters (they step per draw, so idle frames move them), the facing and the
+// strike effect (only drawn), the ground (drawn; it follows from the seed),
+// and what an empty slot still holds (set afresh when the slot is used).
+class RuleStateHash {
+public:
+    RuleStateHash() { sha256Start(hash_); }
+
+    void add(const PlayState& state) {
+        used_ = 0;
+        const Player& p = state.player;
+        put(p.x);
+        put(p.y);
+        put(p.attack);
+        put(p.money);
+        put(p.attackCooldown);
+        put(p.blindTimer);
+        put(p.enemiesSlain);
+        put(p.sighted);
+        for (const bool flag : p.supportFlags) put(flag);
+        for (const auto& kind : state.towers) {
+            for (const Tower& t : kind) {
+                put(t.placed);
+                if (!t.placed) continue;
+                put(t.x);
+                put(t.y);
+                put(t.damage);
+                put(t.kind);
+                put(t.reloadTimer);
+            }
+        }
+        for (const auto& kind : state.traps) {
+            for (const Trap& t : kind) {
+                put(t.placed);
+                if (!t.placed) continue;
+                put(t.x);
+                put(t.y);
+                put(t.kind);
+            }
+        }
+        for (const Enemy& e : state.enemies) {
+            put(e.alive);
+            if (!e.alive) continue;
+            put(e.x);
+            put(e.y);
+            put(e.hp);
+            put(e.reward);
+            put(e.stunTimer);
+            put(e.contactTimer);
+            put(e.slowTimer);
+        }
+        sha256Add(hash_, buffer_, used_);
+    }
+
+    void addSeed(std::uint32_t seed) { sha256Add(hash_, &seed, sizeof seed); }
+
+    std::string hex() {
+        unsigned char digest[32];
+        sha256Finish(hash_, digest);
+        static constexpr char kDigits[] = "0123456789abcdef";
+        std::string text;
+        for (const unsigned char byte : digest) {
+            text += kDigits[byte >> 4];
+            text += kDigits[byte & 15];
+        }
+        return text;
+    }
+
+private:
+    // Bytes as this machine holds them: the identity is compared only with
+    // ones worked out by the same server build's rules.
+    template <typename T>
+    void put(const T& value) {
+        std::memcpy(buffer_ + used_, &value, sizeof value);
+        used_ += sizeof value;
+    }
+
+    Sha256 hash_;
+    // Every field of every slot at most.
+    unsigned char buffer_[sizeof(PlayState)];
+    std::size_t used_ = 0;
+};
+
+// The recording backend, with the rule state hashed at every frame pump
+// while `watching`: a battle frame's pump sees the state the frame before
+// left.
+class BattleWatch final : public platform::Backend {
+public:
+    BattleWatch(platform::RecordingBackend& inner, RuleStateHash& hash)
+        : inner_(inner), hash_(hash) {}
+
+    bool watching = false;
+
+    bool open(const platform::WindowSpec& window) override { return inner_.open(window); }
+    void close() override { inner_.close(); }
+    int present() override {
+        if (watching) hash_.add(playState);
+        return inner_.present();
+    }
+    void clear(platform::Colour background) override { inner_.clear(background); }
+    int processMessages() override { return inner_.processMessages(); }
+    std::uint32_t randomSeed() override { return inner_.randomSeed(); }
+    int mouseButtons() override { return inner_.mouseButtons(); }
+    void mousePosition(int& x, int& y) override { inner_.mousePosition(x, y); }
+    void addSheet(const platform::Image& image, platform::Colour key) override {
+        inner_.addSheet(image, key);
+    }
+    void drawImage(const platform::ImageRef& image, int x, int y, bool transparent) override {
+        inner_.drawImage(image, x, y, transparent);
+    }
+    void drawImageCentred(const platform::ImageRef& image, int x, int y, double scale,
+                          bool transparent) override {
+        inner_.drawImageCentred(image, x, y, scale, transparent);
+    }
+    void fillCircle(int x, int y, int radius, platform::Colour colour) override {
+        inner_.fillCircle(x, y, radius, colour);
+    }
+    platform::Handle createFont(const char* face, int size, int thickness) override {
+        return inner_.createFont(face, size, thickness);
+    }
+    bool isFont(platform::Handle font) const override { return inner_.isFont(font); }
+    void drawText(int x, int y, const char* text, platform::Colour colour,
+                  platform::Handle font) override {
+        inner_.drawText(x, y, text, colour, font);
+    }
+
+private:
+    platform::RecordingBackend& inner_;
+    RuleStateHash& hash_;
+};
+
+}  // namespace
 
 FirstPlaythrough replayFirstPlaythrough(std::vector<platform::ScriptEntry> script,
                                         std::uint32_t seed) {
     platform::RecordingBackend backend(std::move(script), seed, nullptr, false);
-    platform::useBackend(&backend);
+    RuleStateHash play;
+    play.addSeed(seed);
+    BattleWatch watch(backend, play);
+    platform::useBackend(&watch);
     platform::resetPlatform();
     inputTracker = {};
     spriteBank = {};
@@ -27,7 +168,12 @@ FirstPlaythrough replayFirstPlaythrough(std::vector<platform::ScriptEntry> scrip
     // the rules never look at one, and the score is all that is wanted.
     setUpPlayState(playState);
     runPlacementPhase(playState);
+    // The battle's first pump sees the placement's outcome; the last frame's
+    // state is taken after the loop, as the battle has a fixed length.
+    watch.watching = true;
     runBattlePhase(playState);
+    watch.watching = false;
+    play.add(playState);
     const std::int64_t resultStart = backend.framesPumped();
     runResultScreen(playState);
     // Left by the middle click: the screen polled at least one frame, and its
@@ -37,6 +183,7 @@ FirstPlaythrough replayFirstPlaythrough(std::vector<platform::ScriptEntry> scrip
     result.money = playState.player.money;
     result.score = scoreOf(result.enemiesSlain, result.money);
     result.framesPlayed = backend.framesPumped();
+    if (result.completed) result.play = play.hex();
     platform::shutdown();
     platform::useBackend(nullptr);
     return result;
