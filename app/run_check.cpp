@@ -66,7 +66,7 @@ public:
             put(e.contactTimer);
             put(e.slowTimer);
         }
-        sha256Add(hash_, buffer_, used_);
+        addFrameDigest();
     }
 
     void addSeed(std::uint32_t seed) { sha256Add(hash_, &seed, sizeof seed); }
@@ -84,6 +84,34 @@ public:
     }
 
 private:
+    // SHA-256 of every frame's bytes doubled the cost of checking a run, so a
+    // frame is folded to 128 bits first, by two multiply-and-shift lanes over
+    // its 8-byte words, and only those go into the SHA-256. Collisions are not
+    // to be feared from players: a copy gives the same bytes whatever the fold.
+    void addFrameDigest() {
+        while (used_ % 8 != 0) buffer_[used_++] = 0;
+        std::uint64_t a = 0x6a09e667f3bcc908ULL ^ used_, b = 0xbb67ae8584caa73bULL;
+        for (std::size_t at = 0; at < used_; at += 8) {
+            std::uint64_t word;
+            std::memcpy(&word, buffer_ + at, 8);
+            a = (a ^ word) * 0x100000001b3ULL;
+            a ^= a >> 29;
+            b = ((b + word) ^ (b >> 31)) * 0x9e3779b97f4a7c15ULL;
+        }
+        const std::uint64_t digest[2] = {mix(a), mix(b ^ a)};
+        sha256Add(hash_, digest, sizeof digest);
+    }
+
+    // MurmurHash3's finaliser: every input bit reaches every output bit.
+    static std::uint64_t mix(std::uint64_t x) {
+        x ^= x >> 33;
+        x *= 0xff51afd7ed558ccdULL;
+        x ^= x >> 33;
+        x *= 0xc4ceb9fe1a85ec53ULL;
+        x ^= x >> 33;
+        return x;
+    }
+
     // Bytes as this machine holds them: the identity is compared only with
     // ones worked out by the same server build's rules.
     template <typename T>
@@ -93,8 +121,8 @@ private:
     }
 
     Sha256 hash_;
-    // Every field of every slot at most.
-    unsigned char buffer_[sizeof(PlayState)];
+    // Every field of every slot at most, and the padding to a whole word.
+    unsigned char buffer_[sizeof(PlayState) + 8];
     std::size_t used_ = 0;
 };
 

@@ -102,7 +102,8 @@ public:
             const std::string text = line ? reinterpret_cast<const char*>(line) : "";
             if (text != "ok") problems += (problems.empty() ? "" : "; ") + text;
         }
-        if (result != SQLITE_DONE) {
+        if (isDamage(result)) problems = reasonOf(db_);
+        if (result != SQLITE_DONE && problems.empty()) {
             error = "its integrity check failed: " + reasonOf(db_);
             return false;
         }
@@ -355,12 +356,14 @@ std::unique_ptr<Store> openSqliteStore(const std::string& path, std::string& err
     sqlite3_extended_result_codes(db, 1);
     auto store = std::make_unique<SqliteStore>(db, path);
     if (sqlite3_db_readonly(db, "main") == 1) {
-        error = path + ": it can only be read (the file is read-only to this user)";
+        error = path + ": it can only be read (a read-only file to this user, an immutable one "
+                       "or a read-only mount)";
         return nullptr;
     }
     char* message = nullptr;
     if (sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, &message) != SQLITE_OK) {
-        error = path + ": cannot use a write-ahead log: " + (message ? message : reasonOf(db));
+        // Its folder must take the log and its index beside the file.
+        error = path + ": cannot keep its write-ahead log in its folder: " + reasonOf(db);
         sqlite3_free(message);
         return nullptr;
     }
