@@ -173,6 +173,39 @@ pg_restore --no-owner --exit-on-error --dbname="$restored" "$e2e_work/world.dump
 start_server --postgresql "$restored"
 $check same_table "$first" "$url" "$day" "$recording" || fail "the PostgreSQL backup restored"
 
+# A database of the schema before runs were told apart by what was played,
+# holding the real run and a copy of it: given their play at start, the copy
+# marked, and a further copy refused.
+psql "$conninfo" -qc "CREATE DATABASE before_plays" || fail "no database for the old schema"
+old=${conninfo/dbname=postgres/dbname=before_plays}
+/usr/bin/python3 -c '
+import sys
+sys.path.insert(0, sys.argv[1])
+import world_check
+open(sys.argv[3], "w").write(world_check.idle_pointer_moved(open(sys.argv[2]).read()))' \
+    "$source_dir/tests/server" "$recording" "$e2e_work/copy.rec" || fail "no copy"
+# $(...) drops the final line break a recording must end with.
+run_text=$(cat "$recording"; printf x)
+copy_text=$(cat "$e2e_work/copy.rec"; printf x)
+psql "$old" -q -v ON_ERROR_STOP=1 -v day="$(( $(date -u -d "$day" +%s) / 86400 ))" \
+    -v run="${run_text%x}" -v copy="${copy_text%x}" <<'SQL' || fail "the old schema"
+CREATE TABLE schema_version (version INTEGER NOT NULL);
+INSERT INTO schema_version VALUES (2);
+CREATE TABLE runs (id BIGINT GENERATED ALWAYS AS IDENTITY PRIMARY KEY, day INTEGER NOT NULL,
+    name TEXT NOT NULL, score BIGINT NOT NULL, enemies_slain INTEGER NOT NULL,
+    money INTEGER NOT NULL, frames BIGINT NOT NULL, hash TEXT NOT NULL UNIQUE,
+    recording TEXT NOT NULL, submitted BIGINT NOT NULL);
+CREATE INDEX runs_by_day_score ON runs (day, score DESC, id);
+INSERT INTO runs (day, name, score, enemies_slain, money, frames, hash, recording, submitted)
+    VALUES (:day, 'First', 1, 0, 1, 1, 'a', :'run', 0), (:day, 'Copier', 1, 0, 1, 1, 'b', :'copy', 0);
+SQL
+start_server --postgresql "$old"
+grep -q "with PostgreSQL; 2 earlier runs of the open days replayed in [0-9.]* s, 1 of them copies" \
+    "$e2e_work"/server.*.log || fail "the old runs were not given their play: $(cat "$e2e_work"/server.*.log)"
+[ "$(psql "$old" -tAc "SELECT name FROM runs WHERE play LIKE 'copy %'")" = Copier ] ||
+    fail "the copy among the old runs is not marked"
+$check copy_refused "$url" "$recording" || fail "a copy of an old run"
+
 # One log line per request, with no name in it.
 grep -h "Ann B-2\|Runner" "$e2e_work"/server.*.log && fail "a name was logged"
 echo "$e2e_name: ok"

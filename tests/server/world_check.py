@@ -6,6 +6,7 @@
     world_check.py concurrent BASE_URL,BASE_URL RUNS_FOLDER COUNT_COMMAND...
     world_check.py damaged BASE_URL SQLITE_FILE RECORDING OTHER_RECORDING
     world_check.py same_table BASE_URL RESTORED_URL DAY RECORDING
+    world_check.py copy_refused BASE_URL RECORDING
 
 COUNT_COMMAND prints how many runs the database holds, read straight from
 it, so that "nothing stored" is checked where it would show.
@@ -247,10 +248,15 @@ def same_table(base, restored, day, recording_path):
     if not runs:
         fail("the table restored is empty")
     # What tells copies apart was restored too.
-    status, body, _ = request(restored + "/api/runs", {"name": "Again", "recording": idle_pointer_moved(Path(recording_path).read_text())})
-    if status != 409:
-        fail(f"a copy sent to the restored server was answered {status} {body[:200]!r}")
+    copy_refused(restored, recording_path)
     print(f"world_check: {restored}: the restored table is the same ({len(runs)} runs)")
+
+
+def copy_refused(base, recording_path):
+    copy = middle_press_added(idle_pointer_moved(Path(recording_path).read_text()))
+    status, body, _ = request(base + "/api/runs", {"name": "Again", "recording": copy})
+    if status != 409 or "the same game" not in error_of(status, body, "a copy"):
+        fail(f"a copy was answered {status} {body[:200]!r}, not 409")
 
 
 if __name__ == "__main__":
@@ -265,6 +271,9 @@ if __name__ == "__main__":
         two_servers(sys.argv[2].split(","), sys.argv[3], sys.argv[4:])
     elif mode == "damaged":
         damaged(sys.argv[2], sys.argv[3], sys.argv[4], sys.argv[5])
+    elif mode == "copy_refused":
+        copy_refused(sys.argv[2], sys.argv[3])
+        print(f"world_check: {sys.argv[2]}: a copy is refused")
     elif mode == "same_table":
         same_table(sys.argv[2], sys.argv[3], sys.argv[4], sys.argv[5])
     else:
