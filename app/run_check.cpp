@@ -122,7 +122,7 @@ private:
 
     Sha256 hash_;
     // Every field of every slot at most, and the padding to a whole word.
-    unsigned char buffer_[sizeof(PlayState) + 8];
+    unsigned char buffer_[sizeof(PlayState) + 8] = {};
     std::size_t used_ = 0;
 };
 

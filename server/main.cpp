@@ -373,9 +373,9 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::string replayed;
-    if (!server::identifyOpenRuns(*store, settings.fixedDay >= 0 ? settings.fixedDay
-                                                                 : dayOfUnixTime(std::time(nullptr)),
-                                  replayed, error)) {
+    const std::int64_t startDay =
+        settings.fixedDay >= 0 ? settings.fixedDay : dayOfUnixTime(std::time(nullptr));
+    if (!server::identifyOpenRuns(*store, startDay, replayed, error)) {
         std::fprintf(stderr, "vantrelle-server: %s: %s\n", where.c_str(), error.c_str());
         return 1;
     }

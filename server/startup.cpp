@@ -38,7 +38,8 @@ bool identifyOpenRuns(Store& store, std::int64_t today, std::string& note, std::
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     char text[160];
-    std::snprintf(text, sizeof text, "%zu earlier runs of the open days replayed in %.1f s, %d of them copies",
+    std::snprintf(text, sizeof text,
+                  "%zu earlier runs of the open days replayed in %.1f s, %d of them copies",
                   ids.size(), seconds, copies);
     note = text;
     return true;
