@@ -88,6 +88,8 @@ echo "== two servers on one PostgreSQL, 200 runs submitted 8 at a time"
 psql -q "$conninfo" -c "DROP TABLE IF EXISTS runs; DROP TABLE IF EXISTS schema_version" >/dev/null
 urls=()
 for i in 1 2; do
+    # Made here: under load the server's shell may open it after the first read.
+    : >"$work/server$i.log"
     "$server" --port 0 --postgresql "$conninfo" --submit-limit 100000 >"$work/server$i.log" 2>&1 &
     pids+=($!)
     for ((t = 0; t < 100; ++t)); do
