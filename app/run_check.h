@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "platform/recording/backend.h"
@@ -16,6 +17,12 @@ struct FirstPlaythrough {
     std::int32_t money = 0;
     std::int64_t score = 0;          // enemies slain × 100 + money
     std::int64_t framesPlayed = 0;   // until the result screen was left
+    // What was played, not how the mouse went: SHA-256 (hexadecimal) of the
+    // seed and of the rule state after the placement and after every battle
+    // frame. The pointer's idle path, idle frames and presses that change no
+    // rule leave it as it is; two recordings with the same one play the same
+    // game. Empty unless completed.
+    std::string play;
 };
 
 // Replays `script` from `seed` up to the end of the first play-through's

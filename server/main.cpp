@@ -18,6 +18,7 @@
 #include "platform/posix/folders.h"
 #include "scores/daily.h"
 #include "server/rate_limit.h"
+#include "server/startup.h"
 #include "server/store.h"
 #include "server/submission.h"
 #include "server/verify.h"
@@ -233,12 +234,16 @@ void submitRun(World& world, const httplib::Request& req, httplib::Response& res
     run.money = verdict.money;
     run.frames = verdict.frames;
     run.hash = verdict.runHash;
+    run.play = verdict.play;
     run.recording = submission.recording;
     run.submitted = static_cast<std::int64_t>(std::time(nullptr));
     std::int64_t id = 0;
     switch (world.store->addRun(run, id, error)) {
     case server::Stored::duplicate:
-        return sendError(res, 409, "this run has been submitted already");
+        return sendError(res, 409, "this run has been submitted already: a run of the day plays "
+                                   "the same game");
+    case server::Stored::closed:
+        return sendError(res, 503, "the table takes no new runs for now: its database is damaged");
     case server::Stored::failed:
         std::fprintf(stderr, "vantrelle-server: storing a run failed: %s\n", error.c_str());
         return sendError(res, 500, "the run could not be stored; try again later");
@@ -366,6 +371,16 @@ int main(int argc, char** argv) {
     if (!store) {
         std::fprintf(stderr, "vantrelle-server: cannot open the database: %s\n", error.c_str());
         return 1;
+    }
+    std::string replayed;
+    const std::int64_t startDay =
+        settings.fixedDay >= 0 ? settings.fixedDay : dayOfUnixTime(std::time(nullptr));
+    if (!server::identifyOpenRuns(*store, startDay, replayed, error)) {
+        std::fprintf(stderr, "vantrelle-server: %s: %s\n", where.c_str(), error.c_str());
+        return 1;
+    }
+    for (const std::string& note : {store->openingNote(), replayed}) {
+        if (!note.empty()) where += "; " + note;
     }
     World world(settings, std::move(store));
 

@@ -19,6 +19,7 @@ struct NewRun {
     std::int32_t money = 0;
     std::int64_t frames = 0;
     std::string hash;       // SHA-256 of the recording, hexadecimal
+    std::string play;       // what was played (Verdict::play): one run per day each
     std::string recording;
     std::int64_t submitted = 0;  // Unix seconds
 };
@@ -31,7 +32,9 @@ struct TableRow {
     std::int32_t money = 0;
 };
 
-enum class Stored { stored, duplicate, failed };
+// `closed`: the database was found damaged while serving, so nothing more is
+// written into it until it is restored.
+enum class Stored { stored, duplicate, failed, closed };
 
 class Store {
 public:
@@ -44,10 +47,20 @@ public:
     // False with an empty `error` when there is no such run.
     virtual bool recordingOf(std::int64_t id, std::string& recording, std::string& error) = 0;
     virtual bool countRuns(std::int64_t& count, std::string& error) = 0;
+    // Runs of `fromDay` and later stored before runs were told apart by what
+    // was played, in the order they came.
+    virtual bool runsWithoutPlay(std::int64_t fromDay, std::vector<std::int64_t>& ids,
+                                 std::string& error) = 0;
+    // Gives run `id` its play unless it has one; duplicate when another run of
+    // its day has that play.
+    virtual Stored setPlay(std::int64_t id, const std::string& play, std::string& error) = 0;
+    // What the opening checked and how long it took, for the start-up line.
+    virtual std::string openingNote() const { return ""; }
 };
 
-// Opens (making it when missing) and brings the schema up to date. nullptr
-// with the reason in `error`.
+// Opens (making it when missing), checks its integrity and that it can be
+// written, and brings the schema up to date. nullptr with the file and the
+// reason in `error`.
 std::unique_ptr<Store> openSqliteStore(const std::string& path, std::string& error);
 // `conninfo` is libpq's connection string or URI.
 std::unique_ptr<Store> openPostgresStore(const std::string& conninfo, std::string& error);
@@ -64,11 +77,14 @@ extern const char* const kReadVersion;
 extern const char* const kFirstVersion;
 extern const char* const kSetVersion;  // $1 version
 // $1 day, $2 name, $3 score, $4 enemies slain, $5 money, $6 frames, $7 hash,
-// $8 recording, $9 submitted; returns the id.
+// $8 recording, $9 submitted, $10 play; returns the id.
 extern const char* const kAddRun;
 extern const char* const kTopRuns;     // $1 day, $2 limit
 extern const char* const kRecordingOf; // $1 id
 extern const char* const kCountRuns;
+extern const char* const kRunsWithoutPlay;  // $1 first day
+extern const char* const kSetPlay;          // $1 id, $2 play
+extern const char* const kWriteProbe;
 }  // namespace sql
 
 }  // namespace server

@@ -37,10 +37,11 @@ public:
                           slain = std::to_string(r.enemiesSlain), money = std::to_string(r.money),
                           frames = std::to_string(r.frames),
                           submitted = std::to_string(r.submitted);
-        const char* values[9] = {day.c_str(),    r.name.c_str(), score.c_str(),
-                                 slain.c_str(),  money.c_str(),  frames.c_str(),
-                                 r.hash.c_str(), r.recording.c_str(), submitted.c_str()};
-        Result result(execute("add_run", 9, values, error));
+        const char* values[10] = {day.c_str(),    r.name.c_str(),      score.c_str(),
+                                  slain.c_str(),  money.c_str(),       frames.c_str(),
+                                  r.hash.c_str(), r.recording.c_str(), submitted.c_str(),
+                                  r.play.c_str()};
+        Result result(execute("add_run", 10, values, error));
         if (result.status() == PGRES_TUPLES_OK && PQntuples(result.result) == 1) {
             id = std::strtoll(PQgetvalue(result.result, 0, 0), nullptr, 10);
             return Stored::stored;
@@ -100,6 +101,35 @@ public:
         return true;
     }
 
+    bool runsWithoutPlay(std::int64_t fromDay, std::vector<std::int64_t>& ids,
+                         std::string& error) override {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        ids.clear();
+        const std::string dayText = std::to_string(fromDay);
+        const char* values[1] = {dayText.c_str()};
+        Result result(execute("runs_without_play", 1, values, error));
+        if (result.status() != PGRES_TUPLES_OK) {
+            if (error.empty()) error = PQerrorMessage(connection_);
+            return false;
+        }
+        for (int i = 0; i < PQntuples(result.result); ++i) {
+            ids.push_back(std::strtoll(PQgetvalue(result.result, i, 0), nullptr, 10));
+        }
+        return true;
+    }
+
+    Stored setPlay(std::int64_t id, const std::string& play, std::string& error) override {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        const std::string idText = std::to_string(id);
+        const char* values[2] = {idText.c_str(), play.c_str()};
+        Result result(execute("set_play", 2, values, error));
+        if (result.status() == PGRES_COMMAND_OK) return Stored::stored;
+        const char* state = PQresultErrorField(result.result, PG_DIAG_SQLSTATE);
+        if (state != nullptr && std::string(state) == kUniqueViolation) return Stored::duplicate;
+        if (error.empty()) error = PQerrorMessage(connection_);
+        return Stored::failed;
+    }
+
 private:
     // A lost connection (the database restarted) is made again once, with
     // its statements, before the statement is given up.
@@ -123,10 +153,12 @@ private:
             const char* text;
             int parameters;
         } statements[] = {
-            {"add_run", sql::kAddRun, 9},
+            {"add_run", sql::kAddRun, 10},
             {"top_runs", sql::kTopRuns, 2},
             {"recording_of", sql::kRecordingOf, 1},
             {"count_runs", sql::kCountRuns, 0},
+            {"runs_without_play", sql::kRunsWithoutPlay, 1},
+            {"set_play", sql::kSetPlay, 2},
         };
         for (const auto& s : statements) {
             Result result(PQprepare(connection_, s.name, s.text, s.parameters, nullptr));

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "app/run_check.h"
+#include "engine/texts.h"
 #include "platform/recording/backend.h"
 #include "scores/daily.h"
 #include "scores/sha256.h"
@@ -74,6 +75,12 @@ Verdict verifyRun(const std::string& recording, std::int64_t today) {
                        platform::kRecordingFormat + " " +
                        std::to_string(platform::kRecordingVersion) + " seed SEED'");
     }
+    // The game and the replay tool refuse such a file: stored, it could be
+    // downloaded but never watched.
+    if (!header.language.empty() && findLanguage(header.language.c_str()) == nullptr) {
+        return refused("not a recording: line 1: the game was played in '" + header.language +
+                       "', a language the game does not have (it has " + kLanguageChoices + ")");
+    }
     std::vector<platform::ScriptEntry> script;
     if (!platform::parseScript(recording, script, error)) {
         return refused("not a recording: " + error);
@@ -113,6 +120,7 @@ Verdict verifyRun(const std::string& recording, std::int64_t today) {
     verdict.money = played.money;
     verdict.score = played.score;
     verdict.runHash = runHash(header.seed, script, played.framesPlayed);
+    verdict.play = played.play;
     return verdict;
 }
 

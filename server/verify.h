@@ -23,11 +23,15 @@ struct Verdict {
     // to the end of the first play-through. A copy with other comments, other
     // line splits or other frames after it is the same run.
     std::string runHash;
+    // What was played (FirstPlaythrough::play): a day's runs are told apart
+    // by it, so that a copy with the pointer's idle path changed is no new run.
+    std::string play;
 };
 
 // `today` is the UTC day number of the server's clock. A run counts when its
-// recording is well formed (printable ASCII lines, as the game writes), ends with a line break (a cut file does not),
-// names the seed of today's or yesterday's battle, lasts at most
+// recording is well formed (printable ASCII lines, as the game writes), ends
+// with a line break (a cut file does not), names a language the game has, names
+// the seed of today's or yesterday's battle, lasts at most
 // kMaxRunFrames and completes its first play-through. Replays one at a time
 // (the game's state is global); safe to call from any thread.
 Verdict verifyRun(const std::string& recording, std::int64_t today);

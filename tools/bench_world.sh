@@ -57,19 +57,19 @@ db = sqlite3.connect(path)
 rng = random.Random(1)
 with db:
     db.executemany(
-        "INSERT INTO runs (day, name, score, enemies_slain, money, frames, hash, recording, submitted)"
-        " VALUES (?, ?, ?, ?, ?, 4300, ?, 'x', 0)",
+        "INSERT INTO runs (day, name, score, enemies_slain, money, frames, hash, recording, submitted,"
+        " play) VALUES (?, ?, ?, ?, ?, 4300, ?, 'x', 0, ?)",
         ((day, f"runner {i}", (k := rng.randrange(60)) * 100 + (m := rng.randrange(8000)), k, m,
-          f"{i:064x}") for i in range(n)))
+          f"{i:064x}", f"{i:064x}") for i in range(n)))
 db.execute("ANALYZE")
 PY
     else
         psql -q "$conninfo" -c "DROP TABLE IF EXISTS runs; DROP TABLE IF EXISTS schema_version" >/dev/null
         "$bench" migrate --postgresql "$conninfo"
         psql -q "$conninfo" -c "INSERT INTO runs (day, name, score, enemies_slain, money, frames, hash,
-            recording, submitted) SELECT $day_number, 'runner ' || i, (i * 7919) % 6000 * 100 / 60 + (i * 104729) % 8000,
-            (i * 7919) % 60, (i * 104729) % 8000, 4300, md5(i::text) || md5((-i)::text), 'x', 0
-            FROM generate_series(1::bigint, $n) AS i; ANALYZE runs" >/dev/null
+            recording, submitted, play) SELECT $day_number, 'runner ' || i, (i * 7919) % 6000 * 100 / 60 + (i * 104729) % 8000,
+            (i * 7919) % 60, (i * 104729) % 8000, 4300, md5(i::text) || md5((-i)::text), 'x', 0,
+            md5(i::text) || md5((-i)::text) FROM generate_series(1::bigint, $n) AS i; ANALYZE runs" >/dev/null
     fi
 }
 for kind in sqlite postgresql; do
@@ -88,6 +88,8 @@ echo "== two servers on one PostgreSQL, 200 runs submitted 8 at a time"
 psql -q "$conninfo" -c "DROP TABLE IF EXISTS runs; DROP TABLE IF EXISTS schema_version" >/dev/null
 urls=()
 for i in 1 2; do
+    # Made here: under load the server's shell may open it after the first read.
+    : >"$work/server$i.log"
     "$server" --port 0 --postgresql "$conninfo" --submit-limit 100000 >"$work/server$i.log" 2>&1 &
     pids+=($!)
     for ((t = 0; t < 100; ++t)); do

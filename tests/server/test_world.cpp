@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include <sqlite3.h>
 #include <unistd.h>
 
 #include "app/game.h"
@@ -21,6 +22,7 @@
 #include "platform/recording/backend.h"
 #include "scores/daily.h"
 #include "scores/score_file.h"
+#include "server/startup.h"
 #include "server/store.h"
 #include "server/submission.h"
 #include "server/verify.h"
@@ -224,6 +226,8 @@ TEST(VerifyRun, RefusesWhatIsNoRunOfTheseTwoDays) {
         {"a malformed line", today + "1 2\n", "not a recording"},
         {"more than an hour", today + "0 0 0 216000\n", "longer than an hour"},
         {"not ASCII", plainAscii, "printable ASCII"},
+        {"a language the game lacks", platform::recordingHeader(seedOfDay(kToday), "zz") + script,
+         "line 1: the game was played in 'zz', a language the game does not have"},
     };
     for (const auto& c : cases) {
         const server::Verdict verdict = server::verifyRun(c.recording, kToday);
@@ -290,6 +294,7 @@ server::NewRun runOf(const std::string& name, std::int64_t day, std::int64_t sco
     run.money = static_cast<std::int32_t>(score % 100);
     run.frames = 4300;
     run.hash = name + "/" + std::to_string(day);
+    run.play = "play of " + run.hash;
     run.recording = "# recording of " + name + "\n";
     run.submitted = 1797400000;
     return run;
@@ -350,6 +355,235 @@ TEST(SqliteStore, ValuesAreDataNeverSql) {
     std::string recording;
     ASSERT_TRUE(store->recordingOf(id, recording, error));
     EXPECT_EQ(recording, run.recording);
+}
+
+// ---- Copies of a run: told apart by what was played, not by the mouse.
+
+// `text` with its first `from` replaced by `to`; the test fails when absent.
+std::string replaced(std::string text, const std::string& from, const std::string& to,
+                     std::size_t after = 0) {
+    const std::size_t at = text.find(from, after);
+    EXPECT_NE(at, std::string::npos) << "no '" << from << "' to replace";
+    if (at != std::string::npos) text.replace(at, from.size(), to);
+    return text;
+}
+
+// Every frame with no button held, moved by `dx`: nothing reads where the
+// pointer rests but a press.
+std::string idlePointerMoved(const std::string& run, int dx) {
+    std::istringstream in(run);
+    std::string line, out;
+    while (std::getline(in, line)) {
+        int x = 0, y = 0;
+        long long count = 1;
+        char rest[64] = "";
+        const int read = std::sscanf(line.c_str(), "0 %d %d %lld%63s", &x, &y, &count, rest);
+        if (line.rfind("0 ", 0) == 0 && (read == 3 || read == 2)) {
+            line = "0 " + std::to_string(x + dx) + " " + std::to_string(y) + " " +
+                   std::to_string(count);
+        }
+        out += line + "\n";
+    }
+    return out;
+}
+
+server::NewRun storedRunOf(const std::string& name, const std::string& recording,
+                           const server::Verdict& verdict) {
+    server::NewRun run;
+    run.day = verdict.day;
+    run.name = name;
+    run.score = verdict.score;
+    run.enemiesSlain = verdict.enemiesSlain;
+    run.money = verdict.money;
+    run.frames = verdict.frames;
+    run.hash = verdict.runHash;
+    run.play = verdict.play;
+    run.recording = recording;
+    run.submitted = 1797400000;
+    return run;
+}
+
+TEST(RunIdentity, CopiesPlayTheSameGameAndAreRefusedOtherPlaysAreNot) {
+    const std::string run = dailyRun();
+    const std::string head = header(seedOfDay(kToday));
+    const std::string body = run.substr(head.size());
+    const std::size_t battle = run.find("# The battle");
+    ASSERT_NE(battle, std::string::npos);
+    const struct {
+        const char* what;
+        std::string recording;
+        bool same;
+    } cases[] = {
+        {"the idle pointer one pixel over", idlePointerMoved(run, 1), true},
+        {"the idle pointer 37 pixels over", idlePointerMoved(run, 37), true},
+        {"idle minutes before the placement", head + "0 400 300 36000\n" + body, true},
+        {"idle frames between two purchases",
+         replaced(run, "# Another (500)", "0 640 20 500\n# Another"), true},
+        {"a middle press in the battle",
+         replaced(run, "0 150 250 5\n", "0 150 250 2\n4 150 250\n0 150 250 2\n", battle), true},
+        {"a placement opened and closed unused",
+         head + "1 300 400\n0 300 400 2\n2 300 400\n0 300 400 2\n" + body, true},
+        {"the first tower two pixels lower", replaced(run, "1 150 250\n0 150 250 2\n",
+                                                      "1 150 252\n0 150 252 2\n"),
+         false},
+        {"one still frame more in the battle",
+         replaced(run, "0 150 250 5\n", "0 150 250 6\n", battle), false},
+        {"a strike at nobody left out", replaced(run, "2 150 250\n1 150 250\n",
+                                                 "2 150 250\n0 150 250\n", battle),
+         true},
+        {"the first walk aimed elsewhere", replaced(run, "2 150 250\n1 150 250\n",
+                                                    "2 170 250\n1 150 250\n", battle),
+         false},
+    };
+    const server::Verdict original = server::verifyRun(run, kToday);
+    ASSERT_TRUE(original.accepted) << original.reason;
+    ASSERT_EQ(original.play.size(), 64U);
+    ScratchDatabase scratch;
+    std::string error;
+    auto store = server::openSqliteStore(scratch.path, error);
+    ASSERT_TRUE(store) << error;
+    std::int64_t id = 0;
+    ASSERT_EQ(store->addRun(storedRunOf("First", run, original), id, error),
+              server::Stored::stored)
+        << error;
+    for (const auto& c : cases) {
+        const server::Verdict verdict = server::verifyRun(c.recording, kToday);
+        ASSERT_TRUE(verdict.accepted) << c.what << ": " << verdict.reason;
+        EXPECT_NE(verdict.runHash, original.runHash) << c.what << ": the same mouse";
+        if (c.same) {
+            EXPECT_EQ(verdict.play, original.play) << c.what << " plays another game";
+            EXPECT_EQ(verdict.score, original.score) << c.what;
+        } else {
+            EXPECT_NE(verdict.play, original.play) << c.what << " plays the same game";
+        }
+        EXPECT_EQ(store->addRun(storedRunOf("Copier", c.recording, verdict), id, error),
+                  c.same ? server::Stored::duplicate : server::Stored::stored)
+            << c.what << ": " << error;
+    }
+    // Yesterday's battle played alike is another run.
+    const server::Verdict yesterday = server::verifyRun(dailyRun(kToday - 1), kToday);
+    ASSERT_TRUE(yesterday.accepted);
+    EXPECT_NE(yesterday.play, original.play);
+}
+
+// A database of the schema before plays were kept: the runs of the days
+// still open are replayed at start, a copy among them is marked and kept,
+// older days are left, and a copy sent afterwards is refused.
+TEST(RunIdentity, RunsStoredBeforeAreGivenTheirPlayAtStart) {
+    ScratchDatabase scratch;
+    const std::string run = dailyRun();
+    const std::string copy = idlePointerMoved(run, 5);
+    const std::string old = dailyRun(kToday - 4);
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(scratch.path.c_str(), &db), SQLITE_OK);
+        const std::vector<std::string> steps = server::migrations("id INTEGER PRIMARY KEY");
+        std::string sql = std::string(server::sql::kSchemaVersionTable) +
+                          "; INSERT INTO schema_version VALUES (2); " + steps[0] + "; " + steps[1] +
+                          ";";
+        const struct {
+            std::int64_t day;
+            const std::string* recording;
+        } rows[] = {{kToday, &run}, {kToday, &copy}, {kToday - 4, &old}, {kToday - 4, &old}};
+        int n = 0;
+        for (const auto& row : rows) {
+            // Recordings hold no quote.
+            sql += "INSERT INTO runs (day, name, score, enemies_slain, money, frames, hash, "
+                   "recording, submitted) VALUES (" + std::to_string(row.day) + ", 'r" +
+                   std::to_string(n) + "', 100, 1, 0, 4300, 'h" + std::to_string(n) + "', '" +
+                   *row.recording + "', 0);";
+            ++n;
+        }
+        char* message = nullptr;
+        ASSERT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &message), SQLITE_OK)
+            << (message ? message : "");
+        sqlite3_close(db);
+    }
+    std::string error, note;
+    auto store = server::openSqliteStore(scratch.path, error);
+    ASSERT_TRUE(store) << error;
+    ASSERT_TRUE(server::identifyOpenRuns(*store, kToday, note, error)) << error;
+    EXPECT_NE(note.find("2 earlier runs"), std::string::npos) << note;
+    EXPECT_NE(note.find("1 of them copies"), std::string::npos) << note;
+    std::vector<std::int64_t> left;
+    ASSERT_TRUE(store->runsWithoutPlay(0, left, error)) << error;
+    EXPECT_EQ(left, (std::vector<std::int64_t>{3, 4})) << "older days are left as they were";
+    // Started again: nothing more to replay.
+    ASSERT_TRUE(server::identifyOpenRuns(*store, kToday, note, error)) << error;
+    EXPECT_TRUE(note.empty()) << note;
+    const std::string another = idlePointerMoved(run, 9);
+    const server::Verdict verdict = server::verifyRun(another, kToday);
+    ASSERT_TRUE(verdict.accepted) << verdict.reason;
+    std::int64_t id = 0;
+    EXPECT_EQ(store->addRun(storedRunOf("Late", another, verdict), id, error),
+              server::Stored::duplicate);
+}
+
+// ---- A damaged file: refused at start, and found while serving.
+
+// Garbage over the page holding the root of `table`.
+void damageRootOf(const std::string& path, const char* table) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    // Out of the write-ahead log first, so the damage is what is read.
+    ASSERT_EQ(sqlite3_exec(db, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_stmt* s = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT rootpage FROM sqlite_master WHERE name = ?1", -1, &s,
+                                 nullptr),
+              SQLITE_OK);
+    sqlite3_bind_text(s, 1, table, -1, SQLITE_STATIC);
+    ASSERT_EQ(sqlite3_step(s), SQLITE_ROW);
+    const long page = static_cast<long>(sqlite3_column_int64(s, 0));
+    sqlite3_finalize(s);
+    std::FILE* file = std::fopen(path.c_str(), "r+b");
+    ASSERT_NE(file, nullptr);
+    ASSERT_EQ(std::fseek(file, (page - 1) * 4096, SEEK_SET), 0);
+    const std::string garbage(4096, '\x5a');
+    ASSERT_EQ(std::fwrite(garbage.data(), 1, garbage.size(), file), garbage.size());
+    std::fclose(file);
+    // Another connection's write, so a reader's cached pages are dropped.
+    ASSERT_EQ(sqlite3_exec(db, "PRAGMA user_version = 7", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+}
+
+TEST(SqliteStore, ADamagedFileTakesNoMoreRunsAndDoesNotOpen) {
+    ScratchDatabase scratch;
+    std::string error;
+    auto store = server::openSqliteStore(scratch.path, error);
+    ASSERT_TRUE(store) << error;
+    EXPECT_NE(store->openingNote().find("quick_check ok in"), std::string::npos);
+    std::int64_t id = 0;
+    for (int i = 0; i < 200; ++i) {
+        ASSERT_EQ(store->addRun(runOf("R" + std::to_string(i), kToday, i), id, error),
+                  server::Stored::stored);
+    }
+    damageRootOf(scratch.path, "runs");
+    std::vector<server::TableRow> rows;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(store->addRun(runOf("After", kToday, 1), id, error), server::Stored::closed);
+    EXPECT_EQ(store->addRun(runOf("Later", kToday, 2), id, error), server::Stored::closed);
+    EXPECT_FALSE(store->topRuns(kToday, 100, rows, error));
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find(scratch.path + " is damaged"), std::string::npos) << said;
+    EXPECT_EQ(said.find("is damaged"), said.rfind("is damaged")) << "said more than once: " << said;
+    store.reset();
+    EXPECT_FALSE(server::openSqliteStore(scratch.path, error));
+    EXPECT_EQ(error.rfind(scratch.path + ": ", 0), 0U) << error;
+    EXPECT_NE(error.find("damaged"), std::string::npos) << error;
+}
+
+TEST(SqliteStore, AFileThatIsNoDatabaseDoesNotOpen) {
+    ScratchDatabase scratch;
+    std::FILE* file = std::fopen(scratch.path.c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    const std::string text(8192, 'x');
+    std::fwrite(text.data(), 1, text.size(), file);
+    std::fclose(file);
+    std::string error;
+    EXPECT_FALSE(server::openSqliteStore(scratch.path, error));
+    EXPECT_EQ(error.rfind(scratch.path + ": ", 0), 0U) << error;
+    EXPECT_NE(error.find("not a database"), std::string::npos) << error;
 }
 
 }  // namespace

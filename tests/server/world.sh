@@ -3,7 +3,9 @@
 # Xvfb (`vantrelle --daily` records it by itself), then vantrelle-server on
 # SQLite and on a throwaway PostgreSQL cluster accepts it with the score its
 # replay gives and refuses a table of bad submissions, storing nothing; the
-# rate limit; two servers on one PostgreSQL under concurrent submissions.
+# rate limit; two servers on one PostgreSQL under concurrent submissions;
+# each database backed up while it serves and restored into a fresh one, as
+# the README tells operators, giving the same table.
 # Usage: world.sh GAME REPLAY SERVER SOURCE_DIR
 set -u
 game=$(realpath -e "$1") || { echo "world: FAIL: no game at $1" >&2; exit 1; }
@@ -11,7 +13,7 @@ replay=$(realpath -e "$2")
 server=$(realpath -e "$3") || { echo "world: FAIL: no server at $3" >&2; exit 1; }
 source_dir=$(realpath -e "$4")
 . "$source_dir/tests/e2e/lib.bash"
-need xdotool import psql
+need xdotool import psql sqlite3 pg_dump pg_restore
 check="/usr/bin/python3 $source_dir/tests/server/world_check.py"
 
 pg_folder=""
@@ -125,11 +127,20 @@ start_server() {
 before=$(date -u -d "$day - 2 days" +%F)
 after=$(date -u -d "$day + 1 day" +%F)
 
+# 40 different runs of the day.
+runs="$e2e_work/runs"
+mkdir "$runs"
+for ((k = 1; k <= 40; ++k)); do
+    { head -n 1 "$recording"; /usr/bin/python3 "$source_dir/tools/random_script.py" --seed "$k"; } >"$runs/$k.rec"
+done
+
 sqlite_file="$e2e_work/world.sqlite"
 sqlite_count=(/usr/bin/python3 -c 'import sqlite3, sys; print(sqlite3.connect(sys.argv[1]).execute("SELECT count(*) FROM runs").fetchone()[0])' "$sqlite_file")
 start_server --sqlite "$sqlite_file" --submit-limit 1000
+sqlite_url=$url
 $check table "$url" "$recording" "$score" "$day" "$replay" "$before" "$after" "${sqlite_count[@]}" ||
     fail "the server on SQLite"
+$check concurrent "$url" "$runs" "${sqlite_count[@]}" || fail "40 runs on SQLite"
 start_server --sqlite "$sqlite_file" --submit-limit 3
 $check rate "$url" "$recording" 3 "${sqlite_count[@]}" || fail "the rate limit on SQLite"
 
@@ -142,17 +153,58 @@ $check table "$url" "$recording" "$score" "$day" "$replay" "$before" "$after" "$
 start_server --postgresql "$conninfo" --submit-limit 3
 $check rate "$url" "$recording" 3 "${pg_count[@]}" || fail "the rate limit on PostgreSQL"
 
-# Two servers on one database, 40 different runs of the day sent to both at once.
-runs="$e2e_work/runs"
-mkdir "$runs"
-for ((k = 1; k <= 40; ++k)); do
-    { head -n 1 "$recording"; /usr/bin/python3 "$source_dir/tools/random_script.py" --seed "$k"; } >"$runs/$k.rec"
-done
+# Two servers on one database, the 40 runs sent to both at once.
 start_server --postgresql "$conninfo" --submit-limit 1000
 first=$url
 start_server --postgresql "$conninfo" --submit-limit 1000
 second=$url
 $check concurrent "$first,$second" "$runs" "${pg_count[@]}" || fail "two servers on one PostgreSQL"
+
+# Backups, taken while the servers run, restored into fresh databases.
+sqlite3 "$sqlite_file" ".backup '$e2e_work/backup.sqlite'" || fail "the SQLite backup"
+mkdir "$e2e_work/restored"
+sqlite3 "$e2e_work/restored/world.sqlite" ".restore '$e2e_work/backup.sqlite'" || fail "the SQLite restore"
+start_server --sqlite "$e2e_work/restored/world.sqlite"
+$check same_table "$sqlite_url" "$url" "$day" "$recording" || fail "the SQLite backup restored"
+pg_dump --format=custom --file="$e2e_work/world.dump" "$conninfo" || fail "pg_dump"
+psql "$conninfo" -qc "CREATE DATABASE restored" || fail "no database to restore into"
+restored=${conninfo/dbname=postgres/dbname=restored}
+pg_restore --no-owner --exit-on-error --dbname="$restored" "$e2e_work/world.dump" || fail "pg_restore"
+start_server --postgresql "$restored"
+$check same_table "$first" "$url" "$day" "$recording" || fail "the PostgreSQL backup restored"
+
+# A database of the schema before runs were told apart by what was played,
+# holding the real run and a copy of it: given their play at start, the copy
+# marked, and a further copy refused.
+psql "$conninfo" -qc "CREATE DATABASE before_plays" || fail "no database for the old schema"
+old=${conninfo/dbname=postgres/dbname=before_plays}
+/usr/bin/python3 -c '
+import sys
+sys.path.insert(0, sys.argv[1])
+import world_check
+open(sys.argv[3], "w").write(world_check.idle_pointer_moved(open(sys.argv[2]).read()))' \
+    "$source_dir/tests/server" "$recording" "$e2e_work/copy.rec" || fail "no copy"
+# $(...) drops the final line break a recording must end with.
+run_text=$(cat "$recording"; printf x)
+copy_text=$(cat "$e2e_work/copy.rec"; printf x)
+psql "$old" -q -v ON_ERROR_STOP=1 -v day="$(( $(date -u -d "$day" +%s) / 86400 ))" \
+    -v run="${run_text%x}" -v copy="${copy_text%x}" <<'SQL' || fail "the old schema"
+CREATE TABLE schema_version (version INTEGER NOT NULL);
+INSERT INTO schema_version VALUES (2);
+CREATE TABLE runs (id BIGINT GENERATED ALWAYS AS IDENTITY PRIMARY KEY, day INTEGER NOT NULL,
+    name TEXT NOT NULL, score BIGINT NOT NULL, enemies_slain INTEGER NOT NULL,
+    money INTEGER NOT NULL, frames BIGINT NOT NULL, hash TEXT NOT NULL UNIQUE,
+    recording TEXT NOT NULL, submitted BIGINT NOT NULL);
+CREATE INDEX runs_by_day_score ON runs (day, score DESC, id);
+INSERT INTO runs (day, name, score, enemies_slain, money, frames, hash, recording, submitted)
+    VALUES (:day, 'First', 1, 0, 1, 1, 'a', :'run', 0), (:day, 'Copier', 1, 0, 1, 1, 'b', :'copy', 0);
+SQL
+start_server --postgresql "$old"
+grep -q "with PostgreSQL; 2 earlier runs of the open days replayed in [0-9.]* s, 1 of them copies" \
+    "$e2e_work"/server.*.log || fail "the old runs were not given their play: $(cat "$e2e_work"/server.*.log)"
+[ "$(psql "$old" -tAc "SELECT name FROM runs WHERE play LIKE 'copy %'")" = Copier ] ||
+    fail "the copy among the old runs is not marked"
+$check copy_refused "$url" "$recording" || fail "a copy of an old run"
 
 # One log line per request, with no name in it.
 grep -h "Ann B-2\|Runner" "$e2e_work"/server.*.log && fail "a name was logged"

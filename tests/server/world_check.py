@@ -4,6 +4,9 @@
     world_check.py table BASE_URL RECORDING SCORE DAY COUNT_COMMAND...
     world_check.py rate BASE_URL RECORDING LIMIT COUNT_COMMAND...
     world_check.py concurrent BASE_URL,BASE_URL RUNS_FOLDER COUNT_COMMAND...
+    world_check.py damaged BASE_URL SQLITE_FILE RECORDING OTHER_RECORDING
+    world_check.py same_table BASE_URL RESTORED_URL DAY RECORDING
+    world_check.py copy_refused BASE_URL RECORDING
 
 COUNT_COMMAND prints how many runs the database holds, read straight from
 it, so that "nothing stored" is checked where it would show.
@@ -11,6 +14,7 @@ it, so that "nothing stored" is checked where it would show.
 
 import concurrent.futures
 import json
+import sqlite3
 import subprocess
 import sys
 import urllib.error
@@ -45,6 +49,32 @@ def error_of(status, body, what):
     except (ValueError, KeyError, TypeError):
         fail(f"{what}: status {status} without a JSON error: {body[:200]!r}")
     return message
+
+
+def idle_pointer_moved(recording):
+    """The first line with no button held, one pixel over: nothing reads
+    where the pointer rests but a press."""
+    lines = recording.splitlines(keepends=True)
+    for i, line in enumerate(lines):
+        parts = line.split()
+        if i > 0 and len(parts) == 4 and parts[0] == "0":
+            lines[i] = f"0 {int(parts[1]) + 1} {parts[2]} {parts[3]}\n"
+            return "".join(lines)
+    fail("the recording holds no idle line")
+
+
+def middle_press_added(recording):
+    """A middle press in the middle of the frames before the result screen's
+    own: nothing reads the middle button before it."""
+    lines = recording.splitlines(keepends=True)
+    end = next(i for i, l in enumerate(lines) if i > 0 and l.split() and l.split()[0].isdigit() and int(l.split()[0]) & 4)
+    for i in range(end // 2, end):
+        parts = lines[i].split()
+        if len(parts) == 4 and parts[0] == "0" and int(parts[3]) >= 3:
+            x, y, n = parts[1], parts[2], int(parts[3])
+            lines[i] = f"0 {x} {y} 1\n4 {x} {y} 1\n0 {x} {y} {n - 2}\n"
+            return "".join(lines)
+    fail("the recording holds no idle run to press in")
 
 
 def table(base, recording_path, score, day, count_command):
@@ -101,6 +131,13 @@ def table(base, recording_path, score, day, count_command):
         ("a duplicate", {"name": "Somebody Else", "recording": recording}, 409, "already"),
         ("the same run rewritten", {"name": "Cy", "recording": header + "\n# again\n" + frames + "0 5 5 9\n"},
          409, "already"),
+        ("an idle pixel moved", {"name": "Cy", "recording": idle_pointer_moved(recording)}, 409, "the same game"),
+        ("idle frames before the placement", {"name": "Cy", "recording": header + "\n0 400 300 7200\n" + frames},
+         409, "the same game"),
+        ("a press that changes nothing", {"name": "Cy", "recording": middle_press_added(recording)}, 409,
+         "the same game"),
+        ("a language the game lacks", {"name": "Cy", "recording": header + " language zz\n" + frames}, 400,
+         "a language the game does not have"),
     ]
     raw_bodies = {"not JSON": b"name=Cy", "64 KB + 1": b"{" + b" " * (64 * 1024 - 1) + b"}",
                   "a form": ("name=Cy&recording=" + urllib.parse.quote(recording)).encode()}
@@ -172,6 +209,56 @@ def two_servers(bases, folder, count_command):
     print(f"world_check: {len(runs)} runs submitted at once to {len(bases)} servers, all stored whole")
 
 
+def damage_root_of_runs(path):
+    """Garbage over the page holding the root of the runs table, then another
+    connection's write, so that the server's cached pages are dropped."""
+    db = sqlite3.connect(path)
+    db.execute("PRAGMA wal_checkpoint(TRUNCATE)")
+    page = db.execute("SELECT rootpage FROM sqlite_master WHERE name = 'runs'").fetchone()[0]
+    size = db.execute("PRAGMA page_size").fetchone()[0]
+    with open(path, "r+b") as f:
+        f.seek((page - 1) * size)
+        f.write(b"\x5a" * size)
+    db.execute("PRAGMA user_version = 7")
+    db.close()
+
+
+def damaged(base, path, recording_path, other_path):
+    status, body, _ = request(base + "/api/runs", {"name": "Before", "recording": Path(recording_path).read_text()})
+    if status != 201:
+        fail(f"a run before the damage was answered {status} {body[:200]!r}")
+    damage_root_of_runs(path)
+    other = Path(other_path).read_text()
+    for attempt in range(2):
+        status, body, _ = request(base + "/api/runs", {"name": "After", "recording": other})
+        if status != 503 or "damaged" not in error_of(status, body, "a run into a damaged file"):
+            fail(f"a run into the damaged file was answered {status} {body[:200]!r}, not 503")
+    status, body, _ = request(base + "/api/top")
+    if status != 500:
+        fail(f"the table of a damaged file was answered {status}")
+    print(f"world_check: {base}: a damaged page takes no more runs (503)")
+
+
+def same_table(base, restored, day, recording_path):
+    status, original, _ = request(f"{base}/api/top?day={day}")
+    status2, copy, _ = request(f"{restored}/api/top?day={day}")
+    if status != 200 or status2 != 200 or original != copy:
+        fail(f"the restored table differs: {status} {original[:300]!r} / {status2} {copy[:300]!r}")
+    runs = json.loads(copy)["runs"]
+    if not runs:
+        fail("the table restored is empty")
+    # What tells copies apart was restored too.
+    copy_refused(restored, recording_path)
+    print(f"world_check: {restored}: the restored table is the same ({len(runs)} runs)")
+
+
+def copy_refused(base, recording_path):
+    copy = middle_press_added(idle_pointer_moved(Path(recording_path).read_text()))
+    status, body, _ = request(base + "/api/runs", {"name": "Again", "recording": copy})
+    if status != 409 or "the same game" not in error_of(status, body, "a copy"):
+        fail(f"a copy was answered {status} {body[:200]!r}, not 409")
+
+
 if __name__ == "__main__":
     mode = sys.argv[1]
     if mode == "table":
@@ -182,5 +269,12 @@ if __name__ == "__main__":
         rate(sys.argv[2], sys.argv[3], int(sys.argv[4]), sys.argv[5:])
     elif mode == "concurrent":
         two_servers(sys.argv[2].split(","), sys.argv[3], sys.argv[4:])
+    elif mode == "damaged":
+        damaged(sys.argv[2], sys.argv[3], sys.argv[4], sys.argv[5])
+    elif mode == "copy_refused":
+        copy_refused(sys.argv[2], sys.argv[3])
+        print(f"world_check: {sys.argv[2]}: a copy is refused")
+    elif mode == "same_table":
+        same_table(sys.argv[2], sys.argv[3], sys.argv[4], sys.argv[5])
     else:
         fail(f"unknown mode {mode}")
