@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # Figures for the world table (printed, never asserted):
+#  - the rate limit's CPU per request with up to 10^6 addresses held;
 #  - verified runs per second per core (vantrelle-world-bench verify, on
 #    random play-throughs of today's battle from tools/random_script.py);
 #  - top-100 reads of one day on SQLite and on PostgreSQL with 10^3, 10^5
@@ -36,6 +37,8 @@ for ((k = 1; k <= 200; ++k)); do
     { echo "# vantrelle-recording 1 seed $seed"; /usr/bin/python3 tools/random_script.py --seed "$k"; } \
         >"$work/runs/$k.rec"
 done
+echo "== the rate limit"
+"$bench" ratelimit
 echo "== verified runs ($(nproc) cores, load $(cut -d' ' -f1-3 /proc/loadavg))"
 "$bench" verify "$work"/runs/{1..20}.rec --seconds 10
 
