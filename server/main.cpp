@@ -567,14 +567,15 @@ Route routeOf(const World& world, Request& req, Response& res, const char*& allo
     return siteFile(world, p, res) ? Route::file : Route::none;
 }
 
-void send(MHD_Connection* connection, Exchange& x, bool close) {
+// False when the library takes no answer now: the connection is then closed.
+bool send(MHD_Connection* connection, Exchange& x, bool close) {
     Response& res = x.res;
     MHD_Response* response =
         res.file >= 0 ? MHD_create_response_from_fd64(res.fileSize, res.file)
                       : MHD_create_response_from_buffer(res.body.size(), res.body.data(),
                                                         MHD_RESPMEM_MUST_COPY);
     res.file = -1;  // the response owns it now
-    if (response == nullptr) return;
+    if (response == nullptr) return false;
     for (const auto& h : kDefaultHeaders) MHD_add_response_header(response, h[0], h[1]);
     if (!res.type.empty()) MHD_add_response_header(response, "Content-Type", res.type.c_str());
     for (const auto& h : res.headers) {
@@ -582,9 +583,9 @@ void send(MHD_Connection* connection, Exchange& x, bool close) {
     }
     // Whatever follows an unread body is never taken for a request.
     if (close) MHD_add_response_header(response, "Connection", "close");
-    MHD_queue_response(connection, static_cast<unsigned>(res.status), response);
+    x.answered = MHD_queue_response(connection, static_cast<unsigned>(res.status), response) == MHD_YES;
     MHD_destroy_response(response);
-    x.answered = true;
+    return x.answered;
 }
 
 // The client's address: the peer's, or behind a proxy the last
@@ -610,6 +611,31 @@ bool clientAddress(const World& world, MHD_Connection* connection, Address& out)
                         out);
 }
 
+// How the body's end is told: two ways at once, or one of them twice, is
+// how a request is hidden from one reader and shown to another.
+struct Framing {
+    int lengths = 0;
+    int codings = 0;
+    bool chunked = false;
+};
+
+bool framingIsPlain(MHD_Connection* connection) {
+    Framing framing;
+    MHD_get_connection_values(
+        connection, MHD_HEADER_KIND,
+        [](void* cls, MHD_ValueKind, const char* key, const char* value) -> MHD_Result {
+            auto& f = *static_cast<Framing*>(cls);
+            if (strcasecmp(key, "Content-Length") == 0) ++f.lengths;
+            if (strcasecmp(key, "Transfer-Encoding") == 0) {
+                ++f.codings;
+                f.chunked = value != nullptr && equalsIgnoringCase(trimmed(value), "chunked");
+            }
+            return MHD_YES;
+        },
+        &framing);
+    return framing.lengths + framing.codings <= 1 && (framing.codings == 0 || framing.chunked);
+}
+
 // What the headers alone decide: true when `x.res` is the answer.
 bool fromHeaders(World& world, MHD_Connection* connection, const char* url, Exchange& x) {
     Request& req = x.req;
@@ -619,6 +645,11 @@ bool fromHeaders(World& world, MHD_Connection* connection, const char* url, Exch
     req.remote_addr = address.text;
     if (!addressed) {
         sendError(res, 400, "X-Forwarded-For does not end with an IP address");
+        return true;
+    }
+    if (!framingIsPlain(connection)) {
+        req.path = std::string(url).substr(0, std::string(url).find('?'));
+        sendError(res, 400, "give one Content-Length or Transfer-Encoding: chunked");
         return true;
     }
     const auto now = std::chrono::steady_clock::now();
@@ -709,30 +740,31 @@ MHD_Result onRequest(void* cls, MHD_Connection* connection, const char* url, con
         x->req.method = method;
         x->ready = fromHeaders(world, connection, url, *x);
         // An answer queued now closes the connection: only for a body left unread.
-        if (x->ready && declaresBody(connection)) send(connection, *x, true);
+        if (x->ready && declaresBody(connection)) return send(connection, *x, true) ? MHD_YES : MHD_NO;
         return MHD_YES;
     }
-    if (x->answered || x->ready) {
-        if (!x->answered && *size == 0) send(connection, *x, false);
+    if (x->answered) {
         *size = 0;
         return MHD_YES;
     }
+    if (x->ready) return *size == 0 && send(connection, *x, false) ? MHD_YES : MHD_NO;
     if (*size != 0) {
+        // Past the limits in a chunked body the library takes no answer:
+        // the connection is cut, and the log says why.
         if (x->req.body.size() + *size > server::kMaxBodyBytes) {
             sendError(x->res, 413, statusMessage(413));
-            send(connection, *x, true);
-        } else if (std::chrono::steady_clock::now() - x->started > std::chrono::seconds(kRequestSeconds)) {
-            sendError(x->res, 408, statusMessage(408));
-            send(connection, *x, true);
-        } else {
-            x->req.body.append(data, *size);
+            return MHD_NO;
         }
+        if (std::chrono::steady_clock::now() - x->started > std::chrono::seconds(kRequestSeconds)) {
+            sendError(x->res, 408, statusMessage(408));
+            return MHD_NO;
+        }
+        x->req.body.append(data, *size);
         *size = 0;
         return MHD_YES;
     }
     submitRun(world, x->req, x->res);
-    send(connection, *x, false);
-    return MHD_YES;
+    return send(connection, *x, false) ? MHD_YES : MHD_NO;
 }
 
 void* onRequestLine(void*, const char*, MHD_Connection*) { return new Exchange(); }
@@ -762,7 +794,7 @@ void logRequest(const Exchange& x, MHD_RequestTerminationCode how) {
                                                                             : " (failed)";
     std::printf("%s %s %s %s %d %zu%s\n", when, x.req.remote_addr.c_str(),
                 printable(x.req.method, 16).c_str(), printable(x.req.path, 200).c_str(),
-                x.answered ? x.res.status : 0, size, ended);
+                x.answered || x.res.status != 200 ? x.res.status : 0, size, ended);
     std::fflush(stdout);
 }
 
