@@ -69,7 +69,7 @@ sqlite_file="$e2e_work/world.sqlite"
 sqlite_count=(/usr/bin/python3 -c 'import sqlite3, sys; print(sqlite3.connect(sys.argv[1]).execute("SELECT count(*) FROM runs").fetchone()[0])' "$sqlite_file")
 start_server "$e2e_work/sqlite.log" --sqlite "$sqlite_file" --site "$site" --submit-limit 1000 \
     --request-limit 100000
-[ -n "${ONLY_PROXY:-}" ] || $attacks attacks "$url" "$pid" "$e2e_work" "$e2e_work/run-$day.rec" "$e2e_work/run-2026-12-15.rec" \
+$attacks attacks "$url" "$pid" "$e2e_work" "$e2e_work/run-$day.rec" "$e2e_work/run-2026-12-15.rec" \
     "${sqlite_count[@]}" || fail "attacks on SQLite: $(tail -n 5 "$e2e_work/sqlite.log")"
 check_log "$e2e_work/sqlite.log"
 
@@ -78,7 +78,7 @@ conninfo=$("$source_dir/tools/pg_cluster.sh" start "$pg_folder") || { pg_folder=
 pg_count=(psql "$conninfo" -tAc "SELECT count(*) FROM runs")
 start_server "$e2e_work/pg.log" --postgresql "$conninfo" --site "$site" --submit-limit 1000 \
     --request-limit 100000
-[ -n "${ONLY_PROXY:-}" ] || $attacks attacks "$url" "$pid" "$e2e_work" "$e2e_work/run-$day.rec" "$e2e_work/run-2026-12-15.rec" \
+$attacks attacks "$url" "$pid" "$e2e_work" "$e2e_work/run-$day.rec" "$e2e_work/run-2026-12-15.rec" \
     "${pg_count[@]}" || fail "attacks on PostgreSQL: $(tail -n 5 "$e2e_work/pg.log")"
 check_log "$e2e_work/pg.log"
 
