@@ -3,12 +3,15 @@
 
     http_attacks.py attacks BASE_URL SERVER_PID SITE_PARENT RUN_TODAY RUN_YESTERDAY COUNT_COMMAND...
     http_attacks.py proxy BASE_URL LOG_FILE RUN COUNT_COMMAND...
+    http_attacks.py nginx BASE_URL RUN LOG_FILE COUNT_COMMAND...
     http_attacks.py load BASE_URL [IDLE SLOW REQUESTS]
 
 `attacks` wants a server started with --site (a folder inside SITE_PARENT,
 beside which lies secret.txt) and an empty table; RUN_TODAY and RUN_YESTERDAY
 are genuine runs of --today and the day before. `proxy` wants a server with
---behind-proxy --request-limit 3 --submit-limit 1 writing its log to LOG_FILE.
+--behind-proxy --request-limit 3 --submit-limit 1 writing its log to LOG_FILE;
+`nginx` nginx in front of one with --behind-proxy --request-limit 4 and an
+empty table.
 `load` prints figures and checks nothing. COUNT_COMMAND prints how many runs
 the database holds, read straight from it.
 """
@@ -446,6 +449,58 @@ def proxy(base, log_file, run, count_command):
           "a 429 hiding a run closed the connection")
 
 
+def wait_logged(log_file, text):
+    # The line is written once the answer is out: a moment later.
+    deadline = time.monotonic() + 2
+    while text not in Path(log_file).read_text():
+        if time.monotonic() > deadline:
+            fail(f"the log has no line with {text!r}")
+        time.sleep(0.05)
+
+
+def through_nginx(base, run, log_file, count_command):
+    recording = Path(run).read_text()
+    hidden = post_run(recording, "Hidden")
+    body = b" " * 5000 + hidden
+    smuggled = [
+        request_bytes("POST", "/api/runs", [("Content-Type", "text/plain"), ("Content-Length", len(body))], body),
+        request_bytes("POST", "/nothing", [("Content-Length", len(body))], body),
+        request_bytes("POST", "/api/runs", [("Content-Type", "application/json"),
+                                            ("Content-Length", 4), ("Transfer-Encoding", "chunked")],
+                      b"0\r\n\r\n" + hidden),
+    ]
+    for data in smuggled:
+        answer, reader = exchange(base, data, 3, source="127.0.0.9")
+        if answer is None or answer[0] not in (400, 404, 413, 415):
+            fail(f"a run hidden behind a refusal, through nginx: {answer and answer[0]}")
+        reader.sock.close()
+    (status, _, _), _ = exchange(base, request_bytes("POST", "/api/runs", [
+        ("Content-Type", "application/json"), ("Content-Length", 10**20)]), 2, source="127.0.0.9")
+    if status not in (400, 413):
+        fail(f"Content-Length 10^20 through nginx: {status}")
+    if stored(count_command) != 0:
+        fail("a run hidden behind a refusal was stored through nginx")
+
+    (status, _, body), _ = exchange(base, post_run(recording, "Through"), 10, source="127.0.0.7")
+    if status != 201 or stored(count_command) != 1:
+        fail(f"a genuine run through nginx: {status} {body[:200]!r}")
+    run_id = json.loads(body)["id"]
+    wait_logged(log_file, " 127.0.0.7 POST /api/runs 201 ")
+    ranges = "bytes=" + ",".join(["0-"] * 2000)
+    (status, _, body), _ = exchange(base, request_bytes("GET", f"/api/runs/{run_id}/recording",
+                                                        [("Range", ranges)]), 3, source="127.0.0.8")
+    if status != 200 or body.decode() != recording:
+        fail(f"2000 ranges through nginx: {status}, {len(body)} bytes for {len(recording)}")
+    # The limit is 4 a minute per client: the proxy's own address is not counted.
+    statuses = [exchange(base, request_bytes("GET", "/api/today"), 3, source="127.0.0.7")[0][0]
+                for _ in range(4)]
+    other = exchange(base, request_bytes("GET", "/api/today"), 3, source="127.0.0.6")[0][0]
+    if statuses != [200, 200, 200, 429] or other != 200:
+        fail(f"4 requests a minute through nginx: {statuses}, then another client {other}")
+    print("http_attacks: through nginx: a run stored under its client's address; runs hidden "
+          "behind refusals never stored; ranges whole; the rate limit counts each client")
+
+
 def load(base, idle_count=200, slow_count=20, requests=2000):
     """Figures only: a normal client's GET /api/top on a kept-alive connection
     while idle and slow connections are held open."""
@@ -485,6 +540,8 @@ if __name__ == "__main__":
         attacks(sys.argv[2], int(sys.argv[3]), sys.argv[4], sys.argv[5], sys.argv[6], sys.argv[7:])
     elif mode == "proxy":
         proxy(sys.argv[2], sys.argv[3], sys.argv[4], sys.argv[5:])
+    elif mode == "nginx":
+        through_nginx(sys.argv[2], sys.argv[3], sys.argv[4], sys.argv[5:])
     elif mode == "load":
         load(sys.argv[2], *map(int, sys.argv[3:]))
     else:
