@@ -15,10 +15,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdarg>
 #include <cstdio>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -28,6 +30,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -47,7 +50,7 @@ constexpr int kTopLimit = 100;
 // What one client may hold of the server. The body's limit is
 // server::kMaxBodyBytes; the rest are here, stated in --help and the README.
 constexpr unsigned kIdleSeconds = 10;             // nothing read or sent: closed
-constexpr unsigned kRequestSeconds = 20;          // request line to the body's end
+constexpr unsigned kRequestSeconds = 20;          // to send a request, body and all
 constexpr std::size_t kConnectionMemory = 16384;  // headers and buffers, per connection
 constexpr unsigned kConnectionsPerAddress = 32;   // open at once, without --behind-proxy
 constexpr unsigned kMaxConnections = 1000;        // open at once, all addresses
@@ -92,7 +95,8 @@ void printUsage(std::FILE* to) {
         "Limits (IPv6 clients are counted per /64):\n"
         "  a request body          %zu bytes (413)\n"
         "  a request's headers     %zu bytes of memory per connection (431)\n"
-        "  a request               %u s from its first line to its body's end (408)\n"
+        "  a request               %u s to send, from the connection's start or the\n"
+        "                          last answer (408, or shut)\n"
         "  an idle connection      %u s with nothing sent or read\n"
         "  connections             %u per address (none behind a proxy), %u in all,\n"
         "                          %u waiting to be accepted\n",
@@ -730,6 +734,82 @@ bool declaresBody(MHD_Connection* connection) {
            (length != nullptr && std::strtoull(length, nullptr, 10) != 0);
 }
 
+std::string timestamp() {
+    char when[32];
+    const std::time_t now = std::time(nullptr);
+    std::tm utc{};
+    gmtime_r(&now, &utc);
+    std::strftime(when, sizeof when, "%Y-%m-%dT%H:%M:%SZ", &utc);
+    return when;
+}
+
+// The library times out a connection that sends nothing, not one that sends
+// a byte now and then: a request's headers are watched here, and a
+// connection still short of them kRequestSeconds after its last request
+// ended (or it opened) is shut.
+class SlowWatch {
+public:
+    void opened(MHD_Connection* connection, int fd, std::string address) {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        waiting_[connection] = {fd, std::chrono::steady_clock::now(), true, std::move(address)};
+    }
+    void headersIn(MHD_Connection* connection) { mark(connection, false); }
+    void requestDone(MHD_Connection* connection) { mark(connection, true); }
+    // Before the library closes the socket: never shut once it may be reused.
+    void closed(MHD_Connection* connection) {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        waiting_.erase(connection);
+    }
+
+    void start() {
+        thread_ = std::thread([this] {
+            std::unique_lock<std::mutex> lock(mutex_);
+            while (!stopping_) {
+                wake_.wait_for(lock, std::chrono::seconds(1));
+                const auto now = std::chrono::steady_clock::now();
+                for (auto& [connection, entry] : waiting_) {
+                    if (!entry.waiting || now - entry.since <= std::chrono::seconds(kRequestSeconds)) continue;
+                    entry.waiting = false;
+                    ::shutdown(entry.fd, SHUT_RDWR);
+                    std::printf("%s %s - - 408 0 (too slow: shut)\n", timestamp().c_str(),
+                                entry.address.c_str());
+                    std::fflush(stdout);
+                }
+            }
+        });
+    }
+    void stop() {
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            stopping_ = true;
+        }
+        wake_.notify_all();
+        if (thread_.joinable()) thread_.join();
+    }
+
+private:
+    struct Entry {
+        int fd = -1;
+        std::chrono::steady_clock::time_point since;
+        bool waiting = false;
+        std::string address;
+    };
+    void mark(MHD_Connection* connection, bool waiting) {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        const auto at = waiting_.find(connection);
+        if (at == waiting_.end()) return;
+        at->second.waiting = waiting;
+        at->second.since = std::chrono::steady_clock::now();
+    }
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    bool stopping_ = false;
+    std::unordered_map<MHD_Connection*, Entry> waiting_;
+    std::thread thread_;
+};
+
+SlowWatch slowWatch;
+
 MHD_Result onRequest(void* cls, MHD_Connection* connection, const char* url, const char* method,
                      const char*, const char* data, std::size_t* size, void** context) {
     World& world = *static_cast<World*>(cls);
@@ -737,6 +817,7 @@ MHD_Result onRequest(void* cls, MHD_Connection* connection, const char* url, con
     if (x == nullptr) return MHD_NO;
     if (!x->begun) {
         x->begun = true;
+        slowWatch.headersIn(connection);
         x->req.method = method;
         x->ready = fromHeaders(world, connection, url, *x);
         // An answer queued now closes the connection: only for a body left unread.
@@ -779,11 +860,6 @@ std::string printable(const std::string& text, std::size_t most) {
 
 void logRequest(const Exchange& x, MHD_RequestTerminationCode how) {
     // The address and what was asked; never a name, a body or a query.
-    char when[32];
-    const std::time_t now = std::time(nullptr);
-    std::tm utc{};
-    gmtime_r(&now, &utc);
-    std::strftime(when, sizeof when, "%Y-%m-%dT%H:%M:%SZ", &utc);
     const std::size_t size =
         x.res.fileSize != 0 ? static_cast<std::size_t>(x.res.fileSize) : x.res.body.size();
     const char* ended = how == MHD_REQUEST_TERMINATED_COMPLETED_OK          ? ""
@@ -792,13 +868,14 @@ void logRequest(const Exchange& x, MHD_RequestTerminationCode how) {
                         : how == MHD_REQUEST_TERMINATED_READ_ERROR          ? " (unreadable)"
                         : how == MHD_REQUEST_TERMINATED_DAEMON_SHUTDOWN     ? " (shutting down)"
                                                                             : " (failed)";
-    std::printf("%s %s %s %s %d %zu%s\n", when, x.req.remote_addr.c_str(),
+    std::printf("%s %s %s %s %d %zu%s\n", timestamp().c_str(), x.req.remote_addr.c_str(),
                 printable(x.req.method, 16).c_str(), printable(x.req.path, 200).c_str(),
                 x.answered || x.res.status != 200 ? x.res.status : 0, size, ended);
     std::fflush(stdout);
 }
 
 void onCompleted(void*, MHD_Connection* connection, void** context, MHD_RequestTerminationCode how) {
+    slowWatch.requestDone(connection);
     auto* x = static_cast<Exchange*>(*context);
     if (x == nullptr) return;
     if (!x->begun) {
@@ -819,11 +896,15 @@ void onCompleted(void*, MHD_Connection* connection, void** context, MHD_RequestT
 // Answers go out as soon as they are written, not after the client's
 // delayed acknowledgement.
 void onConnection(void*, MHD_Connection* connection, void**, MHD_ConnectionNotificationCode code) {
-    if (code != MHD_CONNECTION_NOTIFY_STARTED) return;
+    if (code == MHD_CONNECTION_NOTIFY_CLOSED) return slowWatch.closed(connection);
     const MHD_ConnectionInfo* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD);
     if (info == nullptr) return;
     const int one = 1;
     ::setsockopt(info->connect_fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    Address address;
+    const MHD_ConnectionInfo* peer = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
+    slowWatch.opened(connection, info->connect_fd,
+                     peerAddress(peer ? peer->client_addr : nullptr, address) ? address.text : "?");
 }
 
 // The library's own messages, with nothing a client sent able to forge a line.
@@ -939,8 +1020,10 @@ int main(int argc, char** argv) {
     std::printf("vantrelle-server: serving on http://%s%s%s:%d/ with %s\n", bracket ? "[" : "",
                 settings.listen.c_str(), bracket ? "]" : "", settings.port, where.c_str());
     std::fflush(stdout);
+    slowWatch.start();
     int signal = 0;
     sigwait(&stopSignals, &signal);
+    slowWatch.stop();
     MHD_stop_daemon(daemon);
     return 0;
 }

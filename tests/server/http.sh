@@ -72,6 +72,8 @@ start_server "$e2e_work/sqlite.log" --sqlite "$sqlite_file" --site "$site" --sub
 $attacks attacks "$url" "$pid" "$e2e_work" "$e2e_work/run-$day.rec" "$e2e_work/run-2026-12-15.rec" \
     "${sqlite_count[@]}" || fail "attacks on SQLite: $(tail -n 5 "$e2e_work/sqlite.log")"
 check_log "$e2e_work/sqlite.log"
+grep -q ' 127\.0\.3\.[0-9]* - - 408 0 (too slow: shut)$' "$e2e_work/sqlite.log" ||
+    fail "the slow clients shut are not logged"
 
 pg_folder="$e2e_work/pg"
 conninfo=$("$source_dir/tools/pg_cluster.sh" start "$pg_folder") || { pg_folder=""; fail "no PostgreSQL cluster"; }

@@ -380,17 +380,38 @@ def attacks(base, pid, site_parent, run_today, run_yesterday, count_command):
     shut = sum(1 for sock in crowd if Reader(sock).closes(0.1))
     if shut < 40 - 32:
         fail(f"40 connections from one address: only {shut} closed, not 8 or more")
-    for sock in crowd + slow:
+    for sock in crowd:
         sock.close()
-    # The idle ones are closed by the server when their time is up.
+    # The idle ones are closed when their time is up (10 s), the slow ones
+    # when their request's is (20 s), though they go on sending.
     for sock in idle:
-        if not Reader(sock).closes(max(0.1, opened + 15 - time.monotonic())):
-            fail("an idle connection was still open 15 s after it was opened")
+        if not Reader(sock).closes(max(0.1, opened + 13 - time.monotonic())):
+            fail("an idle connection was still open 13 s after it was opened")
+        sock.close()
+    cut = set()
+    step = 0
+    while len(cut) < len(slow) and time.monotonic() < opened + 24:
+        for i, sock in enumerate(slow):
+            if i in cut:
+                continue
+            try:
+                sock.send(trickle[step % len(trickle):step % len(trickle) + 1])
+            except OSError:
+                cut.add(i)
+                continue
+            if Reader(sock).closes(0.05):
+                cut.add(i)
+        step += 1
+        time.sleep(0.5)
+    if len(cut) < len(slow):
+        fail(f"{len(slow) - len(cut)} of {len(slow)} slow clients still open 24 s after they opened")
+    took_slow = time.monotonic() - opened
+    for sock in slow:
         sock.close()
     normal.close()
     print(f"http_attacks: 100 idle and 8 slow clients: a normal one answered within "
           f"{worst * 1000:.0f} ms at worst; 40 from one address: {shut} closed at once; "
-          "the idle ones closed by their time limit")
+          f"the idle ones closed by their time limit, the slow ones by {took_slow:.0f} s")
     if stored(count_command) != 2:
         fail("something else was stored")
 

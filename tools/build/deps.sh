@@ -16,8 +16,9 @@ fi
 if [ "$mode" = test ]; then
   packages+=(libgtest-dev libbenchmark-dev xvfb xdotool x11-utils imagemagick fontconfig python3-xlib
              python3-pil dpkg-dev lintian desktop-file-utils appstream man-db)
-  # The world table's server and its tests: a throwaway PostgreSQL cluster.
-  packages+=(libmicrohttpd-dev libsqlite3-dev libpq-dev postgresql postgresql-client)
+  # The world table's server and its tests: a throwaway PostgreSQL cluster,
+  # nginx in front of it, its systemd unit checked by systemd-analyze.
+  packages+=(libmicrohttpd-dev libsqlite3-dev libpq-dev postgresql postgresql-client nginx systemd)
   # Sanitizer build, libFuzzer, static checks (tools/check/reliability.sh).
   packages+=(clang-14 libclang-rt-14-dev llvm-14 clang-tidy-14 cppcheck)
 fi
