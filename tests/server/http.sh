@@ -90,4 +90,13 @@ start_server "$e2e_work/proxy.log" --sqlite "$sqlite_file" --behind-proxy --requ
 $attacks proxy "$url" "$e2e_work/proxy.log" "$e2e_work/run-$day.rec" "${sqlite_count[@]}" ||
     fail "behind a proxy"
 check_log "$e2e_work/proxy.log"
+
+# Each server stops cleanly when told to, with nothing from a sanitizer (in
+# the sanitizer build) in its output.
+for pid in "${server_pids[@]}"; do
+    kill "$pid"
+    wait "$pid" || fail "the server (pid $pid) stopped with status $? on SIGTERM"
+done
+server_pids=()
+grep -l "Sanitizer\|runtime error" "$e2e_work"/*.log && fail "a sanitizer report in $(grep -l "Sanitizer\|runtime error" "$e2e_work"/*.log)"
 echo "$e2e_name: ok"
