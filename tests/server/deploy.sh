@@ -54,7 +54,8 @@ sqlite_file="$e2e_work/world.sqlite"
 log="$e2e_work/server.log"
 "$server" --port 0 --today "$day" --sqlite "$sqlite_file" --behind-proxy --request-limit 4 \
     >"$log" 2>&1 &
-pids+=($!)
+server_pid=$!
+pids+=("$server_pid")
 url=""
 for ((i = 0; i < 100; ++i)); do
     url=$(sed -n 's|^vantrelle-server: serving on \(http://[^ ]*\)/ with .*|\1|p' "$log")
@@ -103,4 +104,7 @@ done
 /usr/bin/python3 "$source_dir/tests/server/http_attacks.py" nginx "http://127.0.0.1:$port" "$run" "$log" \
     /usr/bin/python3 -c 'import sqlite3, sys; print(sqlite3.connect(sys.argv[1]).execute("SELECT count(*) FROM runs").fetchone()[0])' "$sqlite_file" ||
     fail "through nginx: $(tail -n 5 "$prefix/error.log" "$log")"
+kill "$server_pid"
+wait "$server_pid" || fail "the server stopped with status $? on SIGTERM: $(tail -n 5 "$log")"
+grep -q "Sanitizer\|runtime error" "$log" && fail "a sanitizer report: $(cat "$log")"
 echo "$e2e_name: ok"
