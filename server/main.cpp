@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <atomic>
 #include <chrono>
@@ -578,8 +579,8 @@ bool send(MHD_Connection* connection, Exchange& x, bool close) {
         res.file >= 0 ? MHD_create_response_from_fd64(res.fileSize, res.file)
                       : MHD_create_response_from_buffer(res.body.size(), res.body.data(),
                                                         MHD_RESPMEM_MUST_COPY);
-    res.file = -1;  // the response owns it now
-    if (response == nullptr) return false;
+    if (response == nullptr) return false;  // a file left is closed with the exchange
+    res.file = -1;                           // the response owns it now
     for (const auto& h : kDefaultHeaders) MHD_add_response_header(response, h[0], h[1]);
     if (!res.type.empty()) MHD_add_response_header(response, "Content-Type", res.type.c_str());
     for (const auto& h : res.headers) {

@@ -1,8 +1,21 @@
 #include "server/rate_limit.h"
 
+#include <thread>
 #include <utility>
 
 namespace server {
+
+namespace {
+
+// Freeing a table of a million addresses takes a tenth of a second: not on
+// the thread answering a request.
+void freeAside(std::unordered_map<std::string, int>&& table) {
+    constexpr std::size_t kLargeTable = 10000;
+    if (table.size() < kLargeTable) return;
+    std::thread([finished = std::move(table)] {}).detach();
+}
+
+}  // namespace
 
 bool RateLimit::allow(const std::string& address, std::chrono::steady_clock::time_point now) {
     const std::int64_t minute =
@@ -12,6 +25,7 @@ bool RateLimit::allow(const std::string& address, std::chrono::steady_clock::tim
     const std::lock_guard<std::mutex> lock(mutex_);
     if (minute != minute_) {
         finished.swap(counts_);
+        freeAside(std::move(finished));
         minute_ = minute;
     }
     auto at = counts_.find(address);
