@@ -344,6 +344,29 @@ def attacks(base, pid, site_parent, run_today, run_yesterday, count_command):
     print(f"http_attacks: 40 floods of up to 2 MB of header lines answered {sorted(set(map(str, refusals)))}; "
           f"the process at {before} KB before, {after} KB after")
 
+    # 500 clients at once, from 50 addresses: the listen queue holds them
+    # all (a short one drops connections, which come back seconds later).
+    port = host_port(base)[1]
+    listing = subprocess.run(["ss", "-ltnH", f"sport = :{port}"], capture_output=True, text=True).stdout
+    backlog = int(listing.split()[2]) if listing.split() else 0
+    somaxconn = int(Path("/proc/sys/net/core/somaxconn").read_text())
+    if backlog < min(1024, somaxconn):
+        fail(f"the listen queue holds {backlog}: {listing!r}")
+    started = time.monotonic()
+    crowd = [connect(base, f"127.0.7.{i % 50 + 1}") for i in range(500)]
+    for sock in crowd:
+        sock.sendall(request_bytes("GET", "/api/today"))
+    for sock in crowd:
+        try:
+            answer = Reader(sock).answer(max(0.1, started + 5 - time.monotonic()))
+        except TimeoutError:
+            fail("500 clients at once: not all answered within 5 s")
+        if answer is None or answer[0] != 200:
+            fail(f"500 clients at once: one was answered {answer and answer[0]}")
+        sock.close()
+    print(f"http_attacks: a listen queue of {backlog}; 500 clients at once answered in "
+          f"{time.monotonic() - started:.2f} s")
+
     # 100 idle and 8 slow clients, from addresses of their own, while a
     # normal client is answered, within a second each time.
     idle = [connect(base, f"127.0.2.{i % 10 + 1}") for i in range(100)]

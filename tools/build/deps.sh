@@ -18,7 +18,7 @@ if [ "$mode" = test ]; then
              python3-pil dpkg-dev lintian desktop-file-utils appstream man-db)
   # The world table's server and its tests: a throwaway PostgreSQL cluster,
   # nginx in front of it, its systemd unit checked by systemd-analyze.
-  packages+=(libmicrohttpd-dev libsqlite3-dev libpq-dev postgresql postgresql-client nginx systemd)
+  packages+=(libmicrohttpd-dev libsqlite3-dev libpq-dev postgresql postgresql-client nginx systemd iproute2)
   # Sanitizer build, libFuzzer, static checks (tools/check/reliability.sh).
   packages+=(clang-14 libclang-rt-14-dev llvm-14 clang-tidy-14 cppcheck)
 fi
