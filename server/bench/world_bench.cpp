@@ -158,6 +158,7 @@ int rateLimit() {
         for (int i = 0; i < held; ++i) limit.allow("10." + std::to_string(i), now);
         constexpr int kRequests = 200000;
         std::vector<std::string> asking;
+        asking.reserve(kRequests);
         for (int i = 0; i < kRequests; ++i) asking.push_back("10." + std::to_string((i * 7919) % held));
         double cpu = threadSeconds();
         int allowed = 0;
