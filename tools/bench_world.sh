@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # Figures for the world table (printed, never asserted):
+#  - the rate limit's CPU per request with up to 10^6 addresses held;
 #  - verified runs per second per core (vantrelle-world-bench verify, on
 #    random play-throughs of today's battle from tools/random_script.py);
 #  - top-100 reads of one day on SQLite and on PostgreSQL with 10^3, 10^5
 #    and 10^6 runs stored, all on that day (the worst case for the index);
+#  - at 10^6 runs, GET /api/top through the server on one kept-alive
+#    connection while 200 idle and 20 slow connections are held open;
 #  - two servers on one PostgreSQL under 200 concurrent submissions: every
 #    run stored once and read back whole from the other server.
 # A throwaway PostgreSQL cluster is made in a temporary folder and stopped.
@@ -36,6 +39,8 @@ for ((k = 1; k <= 200; ++k)); do
     { echo "# vantrelle-recording 1 seed $seed"; /usr/bin/python3 tools/random_script.py --seed "$k"; } \
         >"$work/runs/$k.rec"
 done
+echo "== the rate limit"
+"$bench" ratelimit
 echo "== verified runs ($(nproc) cores, load $(cut -d' ' -f1-3 /proc/loadavg))"
 "$bench" verify "$work"/runs/{1..20}.rec --seconds 10
 
@@ -72,6 +77,20 @@ PY
             md5(i::text) || md5((-i)::text) FROM generate_series(1::bigint, $n) AS i; ANALYZE runs" >/dev/null
     fi
 }
+# start_server LOG OPTION...: its base URL in $url.
+start_server() {
+    local log=$1
+    shift
+    "$server" --port 0 "$@" >"$log" 2>&1 &
+    pids+=($!)
+    for ((t = 0; t < 100; ++t)); do
+        url=$(sed -n 's|^vantrelle-server: serving on \(http://[^ ]*\)/ with .*|\1|p' "$log")
+        [ -n "$url" ] && return 0
+        sleep 0.1
+    done
+    cat "$log" >&2
+    exit 1
+}
 for kind in sqlite postgresql; do
     echo "== top 100 on $kind"
     for n in 1000 100000 1000000; do
@@ -82,6 +101,16 @@ for kind in sqlite postgresql; do
             "$bench" top --postgresql "$conninfo" "$day" --reads 2000
         fi
     done
+    echo "== GET /api/top through the server on $kind, 10^6 runs, with idle and slow clients"
+    if [ "$kind" = sqlite ]; then
+        start_server "$work/load.log" --sqlite "$work/world.sqlite" --request-limit 1000000
+    else
+        start_server "$work/load.log" --postgresql "$conninfo" --request-limit 1000000
+    fi
+    /usr/bin/python3 tests/server/http_attacks.py load "$url" 200 20 2000
+    kill "${pids[-1]}"
+    wait "${pids[-1]}" 2>/dev/null || true
+    unset 'pids[-1]'
 done
 
 echo "== two servers on one PostgreSQL, 200 runs submitted 8 at a time"

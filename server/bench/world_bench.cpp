@@ -5,6 +5,8 @@
 //       top-100 reads of a day through the store: reads per second, mean and p99
 //   vantrelle-world-bench migrate (--sqlite FILE | --postgresql CONN)
 //       makes the schema, for filling the table from outside
+//   vantrelle-world-bench ratelimit
+//       CPU per request of the rate limit holding 10^3 to 10^6 addresses
 #include <time.h>
 
 #include <algorithm>
@@ -18,6 +20,7 @@
 #include <vector>
 
 #include "scores/daily.h"
+#include "server/rate_limit.h"
 #include "server/store.h"
 #include "server/verify.h"
 
@@ -41,7 +44,8 @@ int usage() {
     std::fprintf(stderr,
                  "usage: vantrelle-world-bench verify RECORDING... [--seconds S]\n"
                  "       vantrelle-world-bench top (--sqlite FILE | --postgresql CONN) DAY [--reads N]\n"
-                 "       vantrelle-world-bench migrate (--sqlite FILE | --postgresql CONN)\n");
+                 "       vantrelle-world-bench migrate (--sqlite FILE | --postgresql CONN)\n"
+                 "       vantrelle-world-bench ratelimit\n");
     return 2;
 }
 
@@ -145,12 +149,39 @@ int top(int argc, char** argv) {
     return 0;
 }
 
+// Requests from a table of addresses that is already full, then from a
+// flood of new ones; a minute apart, the table starts again.
+int rateLimit() {
+    for (const int held : {1000, 100000, 1000000}) {
+        server::RateLimit limit(600);
+        const Clock::time_point now = Clock::now();
+        for (int i = 0; i < held; ++i) limit.allow("10." + std::to_string(i), now);
+        constexpr int kRequests = 200000;
+        std::vector<std::string> asking;
+        asking.reserve(kRequests);
+        for (int i = 0; i < kRequests; ++i) asking.push_back("10." + std::to_string((i * 7919) % held));
+        double cpu = threadSeconds();
+        int allowed = 0;
+        for (const std::string& a : asking) allowed += limit.allow(a, now) ? 1 : 0;
+        cpu = threadSeconds() - cpu;
+        const Clock::time_point later = now + std::chrono::minutes(1);
+        double turn = threadSeconds();
+        limit.allow("10.0", later);
+        turn = threadSeconds() - turn;
+        std::printf("ratelimit: %d addresses held: %.3f us of CPU per request (%d of %d allowed); "
+                    "the minute's turn %.3f ms\n",
+                    held, 1e6 * cpu / kRequests, allowed, kRequests, 1000 * turn);
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc < 2) return usage();
     if (std::strcmp(argv[1], "verify") == 0) return verify(argc, argv);
     if (std::strcmp(argv[1], "top") == 0) return top(argc, argv);
+    if (std::strcmp(argv[1], "ratelimit") == 0) return rateLimit();
     if (std::strcmp(argv[1], "migrate") == 0 && argc == 4) return openStore(argv[2], argv[3]) ? 0 : 1;
     return usage();
 }

@@ -22,6 +22,7 @@
 #include "platform/recording/backend.h"
 #include "scores/daily.h"
 #include "scores/score_file.h"
+#include "server/rate_limit.h"
 #include "server/startup.h"
 #include "server/store.h"
 #include "server/submission.h"
@@ -584,6 +585,43 @@ TEST(SqliteStore, AFileThatIsNoDatabaseDoesNotOpen) {
     EXPECT_FALSE(server::openSqliteStore(scratch.path, error));
     EXPECT_EQ(error.rfind(scratch.path + ": ", 0), 0U) << error;
     EXPECT_NE(error.find("not a database"), std::string::npos) << error;
+}
+
+TEST(RateLimit, CountsEachAddressApartAmongAHundredThousand) {
+    using std::chrono::minutes;
+    using std::chrono::seconds;
+    server::RateLimit limit(3);
+    // The start of a minute of the clock, so that +59 s is the same minute.
+    const auto start = std::chrono::steady_clock::time_point(
+        std::chrono::duration_cast<minutes>(std::chrono::steady_clock::now().time_since_epoch()));
+    constexpr int kAddresses = 100000;
+    for (int i = 0; i < kAddresses; ++i) {
+        ASSERT_TRUE(limit.allow("a" + std::to_string(i), start)) << i;
+    }
+    EXPECT_EQ(limit.addresses(), static_cast<std::size_t>(kAddresses));
+    for (const int i : {0, 1, 4999, kAddresses - 1}) {
+        const std::string address = "a" + std::to_string(i);
+        EXPECT_TRUE(limit.allow(address, start + seconds(10))) << address;
+        EXPECT_TRUE(limit.allow(address, start + seconds(59))) << address;
+        EXPECT_FALSE(limit.allow(address, start + seconds(59))) << address;
+        EXPECT_FALSE(limit.allow(address, start + seconds(59))) << address << ": refusals count";
+    }
+    EXPECT_TRUE(limit.allow("a2", start + seconds(59)));
+    // The next minute forgets every address, and the table with them.
+    EXPECT_TRUE(limit.allow("a0", start + minutes(1)));
+    EXPECT_EQ(limit.addresses(), 1U);
+    for (int n = 0; n < 2; ++n) EXPECT_TRUE(limit.allow("a0", start + minutes(1) + seconds(30)));
+    EXPECT_FALSE(limit.allow("a0", start + minutes(1) + seconds(30)));
+}
+
+TEST(RateLimit, ANewAddressPastTheTableIsRefusedUntilTheNextMinute) {
+    server::RateLimit limit(2, 1000);
+    const auto now = std::chrono::steady_clock::now();
+    for (int i = 0; i < 1000; ++i) ASSERT_TRUE(limit.allow("b" + std::to_string(i), now));
+    EXPECT_FALSE(limit.allow("newcomer", now));
+    EXPECT_TRUE(limit.allow("b7", now)) << "an address already counted goes on";
+    EXPECT_EQ(limit.addresses(), 1000U);
+    EXPECT_TRUE(limit.allow("newcomer", now + std::chrono::minutes(1)));
 }
 
 }  // namespace

@@ -17,8 +17,10 @@ if [ "$mode" = test ]; then
   packages+=(libgtest-dev libbenchmark-dev xvfb xdotool x11-utils imagemagick fontconfig python3-xlib
              python3-pil dpkg-dev lintian desktop-file-utils appstream man-db)
   # The world table's server and its tests: a throwaway PostgreSQL cluster,
-  # and sqlite3 for the backups the README tells operators to take.
-  packages+=(libcpp-httplib-dev libsqlite3-dev libpq-dev postgresql postgresql-client sqlite3)
+  # sqlite3 for the backups the README tells operators to take, nginx in
+  # front of it, its systemd unit checked by systemd-analyze.
+  packages+=(libmicrohttpd-dev libsqlite3-dev libpq-dev postgresql postgresql-client sqlite3 nginx
+             systemd iproute2)
   # Sanitizer build, libFuzzer, static checks (tools/check/reliability.sh).
   packages+=(clang-14 libclang-rt-14-dev llvm-14 clang-tidy-14 cppcheck)
   # The compiler cache every test build shares (tools/build/compiler_cache.sh).
