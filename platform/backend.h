@@ -70,6 +70,8 @@ public:
     // next frame reads them, so a backend may read the device afresh here.
     // Held buttons as kMouseLeft | kMouseRight | kMouseMiddle, and those
     // pressed since the last call even if already let go (button_latch.h).
+    // Enter and Space held or pressed read as kMouseMiddle, for a mouse that
+    // has no middle button.
     virtual int mouseButtons() = 0;
     // Client pixels, not clamped: outside the window they run negative or
     // past the size.

@@ -4,6 +4,8 @@
 // releases it is told of and answers through readButtons().
 #pragma once
 
+#include "platform/platform.h"
+
 namespace platform {
 
 struct ButtonLatch {
@@ -27,5 +29,29 @@ inline int readButtons(ButtonLatch& latch, int held) {
     latch.shown = shown;
     return shown;
 }
+
+// Enter and Space press the middle button too, for a mouse or touchpad that
+// has none: it leaves the result. Each key is a bit of `held`; the middle
+// button reads down while any of them is down. A key's repeats while held
+// press nothing more.
+struct MiddleKeys {
+    int held = 0;
+};
+
+inline void noteKeyDown(ButtonLatch& latch, MiddleKeys& keys, int key) {
+    if (keys.held == 0) notePress(latch, kMouseMiddle);
+    keys.held |= key;
+}
+
+inline void noteKeyUp(ButtonLatch& latch, MiddleKeys& keys, int key) {
+    if ((keys.held & key) == 0) return;
+    keys.held &= ~key;
+    if (keys.held == 0) noteRelease(latch, kMouseMiddle);
+}
+
+// For a window that loses the keyboard, which tells of no key-up after.
+inline void releaseKeys(ButtonLatch& latch, MiddleKeys& keys) { noteKeyUp(latch, keys, keys.held); }
+
+inline int middleHeld(const MiddleKeys& keys) { return keys.held != 0 ? kMouseMiddle : 0; }
 
 }  // namespace platform

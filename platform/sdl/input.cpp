@@ -1,4 +1,4 @@
-// The SDL2 backend's mouse.
+// The SDL2 backend's mouse, and the keys that press its middle button.
 #include "platform/sdl/internal.h"
 
 namespace platform {
@@ -16,6 +16,16 @@ int bitOf(Uint8 button) {
     default: return 0;
     }
 }
+
+// The keys that press the middle button, one bit each.
+int middleKeyOf(SDL_Keycode key) {
+    switch (key) {
+    case SDLK_RETURN: return 1;
+    case SDLK_KP_ENTER: return 2;
+    case SDLK_SPACE: return 4;
+    default: return 0;
+    }
+}
 }  // namespace
 
 // Presses are heard as SDL queues them, wherever the queue is read: the held
@@ -23,6 +33,7 @@ int bitOf(Uint8 button) {
 void SdlBackend::watchButtons() {
     if (watchingButtons_) return;
     buttons_ = ButtonLatch{};
+    keys_ = MiddleKeys{};
     SDL_AddEventWatch(&SdlBackend::noteButtonEvent, this);
     watchingButtons_ = true;
 }
@@ -33,10 +44,26 @@ void SdlBackend::stopWatchingButtons() {
     watchingButtons_ = false;
 }
 
+// SDL lets go of every key when the window loses the keyboard, so a key's
+// release always arrives.
 int SDLCALL SdlBackend::noteButtonEvent(void* backend, SDL_Event* event) {
-    ButtonLatch& latch = static_cast<SdlBackend*>(backend)->buttons_;
-    if (event->type == SDL_MOUSEBUTTONDOWN) notePress(latch, bitOf(event->button.button));
-    if (event->type == SDL_MOUSEBUTTONUP) noteRelease(latch, bitOf(event->button.button));
+    SdlBackend& self = *static_cast<SdlBackend*>(backend);
+    ButtonLatch& latch = self.buttons_;
+    switch (event->type) {
+    case SDL_MOUSEBUTTONDOWN: notePress(latch, bitOf(event->button.button)); break;
+    case SDL_MOUSEBUTTONUP: noteRelease(latch, bitOf(event->button.button)); break;
+    case SDL_KEYDOWN: {
+        const int key = middleKeyOf(event->key.keysym.sym);
+        if (key != 0) noteKeyDown(latch, self.keys_, key);
+        break;
+    }
+    case SDL_KEYUP: {
+        const int key = middleKeyOf(event->key.keysym.sym);
+        if (key != 0) noteKeyUp(latch, self.keys_, key);
+        break;
+    }
+    default: break;
+    }
     return 1;
 }
 
@@ -47,7 +74,7 @@ int SdlBackend::mouseButtons() {
     if ((state & SDL_BUTTON_LMASK) != 0) held |= kMouseLeft;
     if ((state & SDL_BUTTON_RMASK) != 0) held |= kMouseRight;
     if ((state & SDL_BUTTON_MMASK) != 0) held |= kMouseMiddle;
-    return readButtons(buttons_, held);
+    return readButtons(buttons_, held | middleHeld(keys_));
 }
 
 void SdlBackend::mousePosition(int& x, int& y) {

@@ -87,6 +87,7 @@ private:
     Pacer pacer_;
     int lastX_ = 0, lastY_ = 0;
     ButtonLatch buttons_;
+    MiddleKeys keys_;
     bool watchingButtons_ = false;
 
     // Scaled or full screen: the game draws into canvas_, which present()

@@ -1,7 +1,7 @@
 // The page half of the browser backend, run ahead of the module; backend.cpp
 // calls in through `VantrelleWeb`. This file holds the canvas and its frames;
 // the files joined after it add the rest: fit.js (scaling and layout),
-// input.js (mouse, touch and the buttons beside the game), sheets.js,
+// input.js (mouse, touch, keys and the buttons beside the game), sheets.js,
 // glyphs.js (text), backdrop.js (a frame's unchanged start drawn at once)
 // and storage.js (score.dat kept in IndexedDB).
 

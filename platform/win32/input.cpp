@@ -1,5 +1,6 @@
 // The Win32 backend's mouse: buttons from the window's messages, kept while
-// held outside it, and the pointer mapped back to the game's pixels.
+// held outside it, and the pointer mapped back to the game's pixels; and the
+// keys that press its middle button.
 #include "platform/win32/internal.h"
 
 namespace platform {
@@ -34,6 +35,39 @@ bool Win32Backend::handleMouse(HWND window, UINT message, WPARAM wParam, LPARAM 
         ReleaseCapture();
     }
     return true;
+}
+
+namespace {
+// The keys that press the middle button, one bit each; Enter on the keypad
+// is Enter with the extended-key flag.
+int middleKeyOf(WPARAM key, LPARAM flags) {
+    if (key == VK_SPACE) return 4;
+    if (key != VK_RETURN) return 0;
+    return (HIWORD(flags) & KF_EXTENDED) != 0 ? 2 : 1;
+}
+}  // namespace
+
+// Key messages; false for any other message.
+bool Win32Backend::handleKeys(UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case WM_KEYDOWN:
+    case WM_KEYUP: {
+        const int key = middleKeyOf(wParam, lParam);
+        if (key == 0) return false;
+        if (message == WM_KEYDOWN) {
+            noteKeyDown(latch_, keys_, key);
+        } else {
+            noteKeyUp(latch_, keys_, key);
+        }
+        return true;
+    }
+    case WM_KILLFOCUS:
+        // The key-ups go to the window that has the keyboard now.
+        releaseKeys(latch_, keys_);
+        return false;
+    default:
+        return false;
+    }
 }
 
 void Win32Backend::mousePosition(int& x, int& y) {

@@ -40,7 +40,7 @@ public:
     int processMessages() override;
 
     int mouseButtons() override {
-        return window_ != nullptr ? readButtons(latch_, buttons_) : 0;
+        return window_ != nullptr ? readButtons(latch_, buttons_ | middleHeld(keys_)) : 0;
     }
     void mousePosition(int& x, int& y) override;
 
@@ -81,6 +81,7 @@ private:
         noteRelease(latch_, button);
     }
     bool handleMouse(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    bool handleKeys(UINT message, WPARAM wParam, LPARAM lParam);
     bool active() const;
     bool pumpWindowMessages();
     void pace();
@@ -117,6 +118,7 @@ private:
     bool quit_ = false;
     int buttons_ = 0;
     ButtonLatch latch_;  // presses a frame has not read yet
+    MiddleKeys keys_;
     int lastX_ = 0, lastY_ = 0;
 
     Nanos started_ = 0;

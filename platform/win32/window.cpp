@@ -245,6 +245,7 @@ void Win32Backend::enterQuitState() {
     }
     buttons_ = 0;
     latch_ = ButtonLatch{};
+    keys_ = MiddleKeys{};
 }
 
 LRESULT Win32Backend::handleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -269,6 +270,7 @@ LRESULT Win32Backend::handleMessage(HWND window, UINT message, WPARAM wParam, LP
         return 0;
     default:
         if (handleMouse(window, message, wParam, lParam)) return 0;
+        if (handleKeys(message, wParam, lParam)) return 0;
         return DefWindowProcW(window, message, wParam, lParam);
     }
 }

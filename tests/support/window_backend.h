@@ -16,4 +16,11 @@ void windowBackendDone();
 // click does, and lets the window handle them before returning.
 void sendQuickClick(int button);
 
+// Keys as the window's system names them, for the keys that press the middle
+// button and one that does not.
+enum class Key { Enter, KeypadEnter, Space, Escape };
+// Sends the open window a key going down (or up), through the system's own
+// queue, and lets the window handle it before returning.
+void sendKey(Key key, bool down);
+
 }  // namespace test

@@ -1,6 +1,7 @@
 // The window backend's drawing, read back from its back buffer: the same
 // expected pixels for the SDL window on Linux and the Win32 one on Windows.
-// And its buttons: a click shorter than a frame still counts.
+// And its buttons: a click shorter than a frame still counts, and Enter and
+// Space press the middle one.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -203,6 +204,45 @@ TEST_F(WindowDrawing, QuickClickReadsDownForExactlyOneFrame) {
         EXPECT_EQ(backend_->mouseButtons(), button) << "button " << button << ", first read";
         EXPECT_EQ(backend_->mouseButtons(), 0) << "button " << button << ", second read";
         EXPECT_EQ(backend_->mouseButtons(), 0) << "button " << button << ", third read";
+    }
+}
+
+// Enter (either one) and Space are a middle button for players whose mouse
+// has none. Each step sends key events, then reads the buttons once, as a
+// frame does.
+TEST_F(WindowDrawing, EnterAndSpacePressTheMiddleButton) {
+    using test::Key;
+    constexpr int M = platform::kMouseMiddle;
+    struct Step {
+        std::vector<std::pair<Key, bool>> keys;  // (key, down)
+        int reads;
+    };
+    const struct {
+        const char* name;
+        std::vector<Step> steps;
+    } cases[] = {
+        {"Enter tapped within a frame", {{{{Key::Enter, true}, {Key::Enter, false}}, M}, {{}, 0}}},
+        {"the keypad's Enter tapped", {{{{Key::KeypadEnter, true}, {Key::KeypadEnter, false}}, M},
+                                       {{}, 0}}},
+        {"Space held, then let go", {{{{Key::Space, true}}, M}, {{}, M}, {{{Key::Space, false}}, 0}}},
+        {"a held key's repeats", {{{{Key::Enter, true}}, M}, {{{Key::Enter, true}}, M},
+                                  {{{Key::Enter, false}}, 0}, {{}, 0}}},
+        // One middle button: the second key neither presses it again nor
+        // lets it go while the first is down.
+        {"Space tapped while Enter is held", {{{{Key::Enter, true}}, M},
+                                              {{{Key::Space, true}, {Key::Space, false}}, M},
+                                              {{{Key::Enter, false}}, 0}}},
+        {"Enter tapped twice within a frame", {{{{Key::Enter, true}, {Key::Enter, false},
+                                                 {Key::Enter, true}, {Key::Enter, false}}, M},
+                                               {{}, 0}}},
+        {"Escape", {{{{Key::Escape, true}, {Key::Escape, false}}, 0}, {{}, 0}}},
+    };
+    for (const auto& c : cases) {
+        backend_->mouseButtons();
+        for (std::size_t i = 0; i < c.steps.size(); ++i) {
+            for (const auto& [key, down] : c.steps[i].keys) test::sendKey(key, down);
+            EXPECT_EQ(backend_->mouseButtons(), c.steps[i].reads) << c.name << ", read " << i + 1;
+        }
     }
 }
 

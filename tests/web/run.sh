@@ -52,6 +52,7 @@ run playthrough node tests/web/playthrough_test.js "$out/site" "$root"
 run window node tests/web/window_test.js "$out/site"
 run drawing tests/web/drawing.sh "$out"
 run touch node tests/web/touch_test.js "$out/site" "$root"
+run no-middle node tests/web/no_middle_test.js "$out/site"
 run two-tabs node tests/web/two_tabs_test.js "$out/site"
 run english node tests/web/english_test.js "$out/site" "$root"
 # The world table's page against a running server, when one was built.

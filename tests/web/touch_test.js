@@ -16,6 +16,8 @@ const [folder, sourceDir] = process.argv.slice(2);
 const kBlack = 0x000000, kWhite = 0xffffff, kGrey = 0x808080;
 const kPhone = {viewport: {width: 844, height: 390}, deviceScaleFactor: 3, isMobile: true,
                 hasTouch: true};
+const kPhoneUpright = {viewport: {width: 390, height: 844}, deviceScaleFactor: 3, isMobile: true,
+                       hasTouch: true};
 const kYes = {x: 280, y: 285}, kNo = {x: 465, y: 285};
 const kPlayerStart = {x: 400, y: 300};
 
@@ -335,10 +337,203 @@ async function touchPlaythrough(folder, failures, player) {
   }
 }
 
+// Where each finger lands and lifts, and what the game must read: the
+// presses, each with the point it is read at. A finger's place is a game
+// pixel {game: [x, y]}, an element of the page {on: selector}, or a CSS
+// pixel of the page off the canvas {page: [x, y]}, negative from the right
+// or bottom edge. Steps are CDP touch events: [type, [id, place]...], the
+// touch points down after the event. CDP sends each new finger in an event
+// of its own, so fingers that land together are an event made in the page:
+// ['inPage', type, [changed fingers], [other fingers down]].
+const kLeftPicked = ['#touch-buttons [data-pick="1"]', 'true'];
+const kGestures = [
+  {name: 'a tap', steps: [['touchStart', [0, {game: [400, 300]}]], ['touchEnd']],
+   reads: [[1, 400, 300]]},
+  {name: 'a two-finger tap on the game', steps: [
+    ['touchStart', [0, {game: [200, 150]}]],
+    ['touchStart', [0, {game: [200, 150]}], [1, {game: [260, 170]}]],
+    ['touchEnd', [0, {game: [200, 150]}]], ['touchEnd']],
+   reads: [[2, 200, 150]]},
+  // A walk to the right or bottom edge: the second finger lands off the
+  // canvas, and either finger lifts first.
+  {name: 'the second finger off the canvas, lifted last', steps: [
+    ['touchStart', [0, {game: [780, 580]}]],
+    ['touchStart', [0, {game: [780, 580]}], [1, {page: [-4, -4]}]],
+    ['touchEnd', [1, {page: [-4, -4]}]], ['touchEnd'],
+    ['touchStart', [2, {game: [100, 80]}]], ['touchEnd']],
+   reads: [[2, 780, 580], [1, 100, 80]]},
+  {name: 'the second finger off the canvas, lifted first', steps: [
+    ['touchStart', [0, {game: [790, 300]}]],
+    ['touchStart', [0, {game: [790, 300]}], [1, {page: [-4, -4]}]],
+    ['touchEnd', [0, {game: [790, 300]}]], ['touchEnd'],
+    ['touchStart', [2, {game: [120, 500]}]], ['touchEnd']],
+   reads: [[2, 790, 300], [1, 120, 500]]},
+  // A finger of the game's gesture on the buttons beside it presses none.
+  {name: 'the second finger on Right', steps: [
+    ['touchStart', [0, {game: [300, 400]}]],
+    ['touchStart', [0, {game: [300, 400]}], [1, {on: '#touch-buttons [data-pick="2"]'}]],
+    ['touchEnd', [0, {game: [300, 400]}]], ['touchEnd'],
+    ['touchStart', [2, {game: [500, 200]}]], ['touchEnd']],
+   reads: [[2, 300, 400], [1, 500, 200]], after: kLeftPicked},
+  {name: 'the second finger on Middle', steps: [
+    ['touchStart', [0, {game: [650, 450]}]],
+    ['touchStart', [0, {game: [650, 450]}], [1, {on: '#touch-buttons [data-click="4"]'}]],
+    ['touchEnd']],
+   reads: [[2, 650, 450]]},
+  // Fingers that land together, in one event.
+  {name: 'two fingers in one touchstart', steps: [
+    ['inPage', 'touchstart', [[0, {game: [350, 250]}], [1, {game: [420, 260]}]], []],
+    ['inPage', 'touchend', [[0, {game: [350, 250]}], [1, {game: [420, 260]}]], []]],
+   reads: [[2, 350, 250]]},
+  {name: 'two fingers in one touchstart, one on Right', steps: [
+    ['inPage', 'touchstart', [[0, {game: [450, 350]}], [1, {on: '#touch-buttons [data-pick="2"]'}]], []],
+    ['inPage', 'touchend', [[1, {on: '#touch-buttons [data-pick="2"]'}]], [[0, {game: [450, 350]}]]],
+    ['inPage', 'touchend', [[0, {game: [450, 350]}]], []],
+    ['touchStart', [2, {game: [50, 550]}]], ['touchEnd']],
+   reads: [[2, 450, 350], [1, 50, 550]], after: kLeftPicked},
+  {name: 'a third finger lands while two are down, one lifts', steps: [
+    ['inPage', 'touchstart', [[0, {game: [560, 140]}]], []],
+    ['inPage', 'touchstart', [[1, {game: [600, 160]}], [2, {page: [-4, -4]}]], [[0, {game: [560, 140]}]]],
+    ['inPage', 'touchend', [[0, {game: [560, 140]}], [2, {page: [-4, -4]}]], [[1, {game: [600, 160]}]]],
+    ['inPage', 'touchend', [[1, {game: [600, 160]}]], []],
+    ['touchStart', [3, {game: [60, 60]}]], ['touchEnd']],
+   reads: [[2, 560, 140], [1, 60, 60]]},
+  {name: 'a cancelled tap, then a tap', steps: [
+    ['touchStart', [0, {game: [600, 100]}]], ['touchCancel'],
+    ['touchStart', [1, {game: [250, 450]}]], ['touchEnd']],
+   reads: [[1, 250, 450]]},
+  // Not part of any gesture: a tap on Right picks it, and a tap on the
+  // game is then a right click there.
+  {name: 'Right tapped, then a tap', steps: [
+    ['touchStart', [0, {on: '#touch-buttons [data-pick="2"]'}]], ['touchEnd'],
+    ['touchStart', [1, {game: [333, 222]}]], ['touchEnd'],
+    ['touchStart', [2, {on: '#touch-buttons [data-pick="1"]'}]], ['touchEnd']],
+   reads: [[2, 333, 222]], after: kLeftPicked},
+];
+
+// The presses the game reads, each with the point the mouse is at when it
+// reads them.
+async function logPresses(page) {
+  await page.evaluate(() => {
+    window.pressLog = [];
+    const take = VantrelleWeb.takeButtonChanges.bind(VantrelleWeb);
+    VantrelleWeb.takeButtonChanges = () => {
+      const changes = take();
+      if (changes & 0xff) window.pressLog.push([changes & 0xff, VantrelleWeb.mouse.x, VantrelleWeb.mouse.y]);
+      return changes;
+    };
+  });
+}
+
+// A touch event the page makes itself, each finger on the element under its
+// CSS pixel, sent to the first changed finger's element.
+function touchEventInPage([type, changed, others]) {
+  const touch = ({x, y, id}) => new Touch({identifier: 100 + id, target: document.elementFromPoint(x, y),
+                                          clientX: x, clientY: y});
+  const changedTouches = changed.map(touch);
+  const touches = others.map(touch).concat(type === 'touchstart' ? changedTouches : []);
+  changedTouches[0].target.dispatchEvent(new TouchEvent(type, {
+      touches, changedTouches, targetTouches: touches, bubbles: true, cancelable: true}));
+}
+
+async function gestureTable(folder, failures, screen, label) {
+  const game = await openGame(folder, failures, {contextOptions: screen});
+  try {
+    await load(game);
+    const {page} = game;
+    await logPresses(page);
+    const cdp = await game.context.newCDPSession(page);
+    const {width, height} = screen.viewport;
+    const pointOf = async ([id, place]) => {
+      let x, y;
+      if (place.game) {
+        x = game.box.x + (place.game[0] + 0.5) * game.box.width / 800;
+        y = game.box.y + (place.game[1] + 0.5) * game.box.height / 600;
+      } else if (place.on) {
+        const box = await page.locator(place.on).boundingBox();
+        x = box.x + box.width / 2;
+        y = box.y + box.height / 2;
+      } else {
+        x = place.page[0] < 0 ? width + place.page[0] : place.page[0];
+        y = place.page[1] < 0 ? height + place.page[1] : place.page[1];
+      }
+      return {x, y, id};
+    };
+    // The page's corners must be off the canvas for the cases to mean anything.
+    failures.check(game.box.x + game.box.width < width - 4 || game.box.y + game.box.height < height - 4,
+                   `${label}: the page's bottom-right corner is off the canvas`);
+    for (const {name, steps, reads, after} of kGestures) {
+      await page.evaluate(() => window.pressLog.splice(0));
+      for (const [type, ...fingers] of steps) {
+        if (type === 'inPage') {
+          const [domType, changed, others] = fingers;
+          const points = async (list) => Promise.all(list.map(pointOf));
+          await page.evaluate(touchEventInPage, [domType, await points(changed), await points(others)]);
+          continue;
+        }
+        const touchPoints = [];
+        for (const finger of fingers) touchPoints.push(await pointOf(finger));
+        await cdp.send('Input.dispatchTouchEvent', {type, touchPoints});
+      }
+      await waitFrames(game, 4);
+      const got = await page.evaluate(() => window.pressLog.splice(0));
+      let ok = JSON.stringify(got) === JSON.stringify(reads);
+      let state = '';
+      if (after) {
+        state = await page.locator(after[0]).getAttribute('aria-pressed');
+        ok &&= state === after[1];
+        state = `, Left picked: ${state}`;
+      }
+      const held = await page.evaluate(() => VantrelleWeb.mouse.buttons);
+      failures.check(ok && held === 0, `${label}, ${name}: reads ${JSON.stringify(reads)} ` +
+                     `(got ${JSON.stringify(got)}${state}, ${held} held after)`);
+    }
+
+    // An end the page never hears (a touch made in the page, its end never
+    // sent) holds nothing for long, and the next tap is read where it is.
+    const lost = (count) => page.evaluate((count) => {
+      const canvas = document.getElementById('game');
+      const box = canvas.getBoundingClientRect();
+      const touches = [];
+      for (let i = 0; i < count; ++i) {
+        touches.push(new Touch({identifier: 100 + i, target: canvas, clientX: box.left + 10 + 20 * i,
+                                clientY: box.top + 10}));
+      }
+      canvas.dispatchEvent(new TouchEvent('touchstart', {touches, changedTouches: touches,
+                                                          targetTouches: touches, bubbles: true,
+                                                          cancelable: true}));
+    }, count);
+    await lost(2);
+    await waitFrames(game, 4);
+    const heldAtOnce = await page.evaluate(() => VantrelleWeb.mouse.buttons);
+    await page.waitForTimeout(5500);
+    const heldLater = await page.evaluate(() => VantrelleWeb.mouse.buttons);
+    failures.check(heldAtOnce === 2 && heldLater === 0,
+                   `${label}: two fingers whose ends are never heard hold right, for at most 5 s ` +
+                   `(${heldAtOnce} held at once, ${heldLater} 5.5 s later)`);
+    await lost(1);
+    await page.evaluate(() => window.pressLog.splice(0));
+    const p = await pointOf([0, {game: [640, 320]}]);
+    await cdp.send('Input.dispatchTouchEvent', {type: 'touchStart', touchPoints: [p]});
+    await cdp.send('Input.dispatchTouchEvent', {type: 'touchEnd', touchPoints: []});
+    await waitFrames(game, 4);
+    const got = await page.evaluate(() => window.pressLog.splice(0));
+    failures.check(JSON.stringify(got) === '[[1,640,320]]',
+                   `${label}: after a tap whose end was never heard, the next tap reads [[1,640,320]] ` +
+                   `(got ${JSON.stringify(got)})`);
+    await cdp.detach();
+  } finally {
+    finish(game, failures);
+    await close(game);
+  }
+}
+
 async function main() {
   const failures = new Failures('touch');
   const player = decodePng(fs.readFileSync(path.join(sourceDir, 'Media/Graphic/player.png')));
   await quickMouseClick(folder, failures);
+  await gestureTable(folder, failures, kPhone, 'sideways');
+  await gestureTable(folder, failures, kPhoneUpright, 'upright');
   await touchPlaythrough(folder, failures, player);
   if (failures.list.length) process.exitCode = 1;
 }

@@ -109,8 +109,9 @@ async function main() {
                    // phone the touch buttons go under the game)
                    [390, 760, 1, false, 0.465], [390, 844, 3, true, 1.4],
                    // the height less the help under the game and the margins, over
-                   // 600 (on the phone held sideways the buttons go beside it)
-                   [700, 500, 1, false, 0.72], [1000, 760, 1.5, false, 1.775],
+                   // 600 (on the phone held sideways the buttons go beside it; at
+                   // 1000 × 760 and 1.5 the help with Middle in it takes two lines)
+                   [700, 500, 1, false, 0.72], [1000, 760, 1.5, false, 1.73],
                    [844, 390, 3, true, 1.755]];
     for (const [width, height, ratio, phone, expected] of cases) {
       const got = await showingAt(browser, server.url, width, height, ratio, phone);

@@ -1,7 +1,8 @@
 #!/bin/bash
 # The Windows game under wine on a private X server, played through with the
 # real pointer: caption and size, placement -> yes -> build choice -> notice
-# -> battle -> result -> corrupted-data message -> table, checked on
+# -> battle -> result (left by a middle click, or by Enter in the installed
+# game) -> corrupted-data message -> table, checked on
 # screenshots; score.dat written; closing exits 0.
 # Usage: e2e_game.sh BUILD_WINDOWS SOURCE_DIR [SCORE_FILE COMMAND...]
 #   The unzipped game by default, keeping score.dat beside itself; or the
@@ -26,7 +27,9 @@ need xdotool xwininfo import wine
 make_wine_prefix
 start_xvfb
 
+command_given=""
 if [ $# -gt 2 ]; then
+    command_given=yes
     score_file=$3
     shift 3
     [ -e "$score_file" ] && fail "$score_file is there before the game began"
@@ -126,9 +129,20 @@ shot battle1
 sleep 1
 shot battle2
 check battle2 differs battle1 50 || fail "nothing moves in the battle"
-# The result screen: white texts on the field; middle click goes on.
+# The result screen: white texts on the field; a middle click goes on, or
+# Enter for a mouse without one: the unzipped game takes the click, the
+# installed one the key (with another key first, which leaves it up).
 until_shown 60 result text 250 160 800 200 255 255 255 200
-click 2 400 400
+if [ -n "$command_given" ]; then
+    xdotool windowfocus --sync "$window" || fail "could not focus the window"
+    xdotool key Escape || fail "xdotool key Escape failed"
+    sleep 0.5
+    shot still_result
+    check still_result text 250 160 800 200 255 255 255 200 || fail "Escape left the result screen"
+    xdotool key Return || fail "xdotool key Return failed"
+else
+    click 2 400 400
+fi
 # No score.dat yet: the corrupted-data message, then the table.
 until_shown 10 corrupted text 200 300 600 320 0 0 0 100
 [ -f "$score_file" ] && fail "score.dat written before the message was closed"

@@ -34,4 +34,19 @@ void sendQuickClick(int button) {
     SDL_FlushEvents(SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP);
 }
 
+// Pushed key events reach the window's watch as typed ones do.
+void sendKey(Key key, bool down) {
+    SDL_Event event{};
+    event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+    event.key.keysym.sym = key == Key::Enter         ? SDLK_RETURN
+                           : key == Key::KeypadEnter ? SDLK_KP_ENTER
+                           : key == Key::Space       ? SDLK_SPACE
+                                                     : SDLK_ESCAPE;
+    event.key.keysym.scancode = SDL_GetScancodeFromKey(event.key.keysym.sym);
+    SDL_PushEvent(&event);
+    SDL_PumpEvents();
+    SDL_FlushEvents(SDL_KEYDOWN, SDL_KEYUP);
+}
+
 }  // namespace test

@@ -18,6 +18,12 @@ EM_JS(void, dispatchQuickClick, (int domButton), {
     canvas.dispatchEvent(new MouseEvent('mousedown', at));
     canvas.dispatchEvent(new MouseEvent('mouseup', at));
 });
+// As the browser sends a key pressed with nothing on the page focused.
+EM_JS(void, dispatchKey, (int key, int down), {
+    const names = [['Enter', 'Enter'], ['Enter', 'NumpadEnter'], [' ', 'Space'], ['Escape', 'Escape']];
+    document.body.dispatchEvent(new KeyboardEvent(down ? 'keydown' : 'keyup', {
+        key: names[key][0], code: names[key][1], bubbles: true, cancelable: true}));
+});
 // clang-format on
 
 namespace test {
@@ -33,5 +39,7 @@ void sendQuickClick(int button) {
                                                             : 1;
     dispatchQuickClick(domButton);
 }
+
+void sendKey(Key key, bool down) { dispatchKey(static_cast<int>(key), down ? 1 : 0); }
 
 }  // namespace test
