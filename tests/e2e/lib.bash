@@ -120,6 +120,33 @@ check_english_screens() { # WINDOW GAME_PID SOURCE_DIR
     done
 }
 
+# VANTRELLE_SHOTS for english_screens.py's recording: the picture of the last
+# frame each screen is held in, into $e2e_work/shots (made here).
+english_shots() { # SOURCE_DIR
+    local screen frame list=""
+    mkdir -p "$e2e_work/shots"
+    while read -r screen frame; do
+        list+="${list:+,}$frame:$e2e_work/shots/$screen.png"
+    done < <(/usr/bin/python3 "$1/tests/e2e/english_screens.py" frames)
+    printf '%s' "$list"
+}
+
+# After a game watched english.rec with english_shots: each English screen
+# is on the picture of its frame, not merely on some picture.
+# VANTRELLE_KEEP_SHOTS names a folder to keep the shots in for a look.
+check_english_shots() { # SOURCE_DIR
+    local source_dir=$1 screen frame
+    local screens="$source_dir/tests/e2e/english_screens.py"
+    while read -r screen frame; do
+        [ -s "$e2e_work/shots/$screen.png" ] ||
+            fail "no picture of frame $frame (the $screen screen): $(head -c 300 "$e2e_work/stderr")"
+        /usr/bin/python3 "$screens" check "$screen" "$e2e_work/shots/$screen.png" "$source_dir" \
+            2>"$e2e_work/why" || fail "the $screen screen in English at frame $frame: $(cat "$e2e_work/why")"
+        [ -n "${VANTRELLE_KEEP_SHOTS:-}" ] && cp "$e2e_work/shots/$screen.png" "$VANTRELLE_KEEP_SHOTS/"
+        echo "$e2e_name: $screen ok at frame $frame"
+    done < <(/usr/bin/python3 "$screens" frames)
+}
+
 # After check_english_screens: the watched game GAME_PID ends cleanly, and
 # again.rec, recorded while it watched english.rec, names English and plays
 # back through REPLAY to the same trace as english.rec (english.trace and
