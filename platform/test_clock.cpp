@@ -205,7 +205,8 @@ bool writePng(const char* path, const Colour* pixels, int width, int height) {
         out.bytes(header, 5);
         return size;
     };
-    unsigned inBlock = raw == 0 ? (startBlock(), 0) : 0;
+    if (raw == 0) startBlock();  // an empty picture still ends with a final block
+    unsigned inBlock = 0;
     auto put = [&](unsigned char b) {
         if (inBlock == 0) inBlock = startBlock();
         out.imageByte(b);

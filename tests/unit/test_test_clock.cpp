@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/backend.h"
 #include "platform/image.h"
 #include "platform/test_clock.h"
 
@@ -94,6 +95,70 @@ TEST(TestClock, PicturesDecodeToThePixelsShown) {
         std::remove(path.c_str());
     }
     EXPECT_FALSE(platform::writePng("/nonexistent-folder/x.png", nullptr, 0, 0));
+}
+
+// A back buffer of one colour, the number of the frame drawn into it, read
+// pixel by pixel through the default readPixels.
+class OneColourBackend final : public platform::Backend {
+public:
+    platform::Colour drawn = 0;
+    std::vector<std::string> told;
+    bool open(const platform::WindowSpec&) override { return true; }
+    void close() override {}
+    int present() override { return 0; }
+    void clear(platform::Colour) override {}
+    int processMessages() override { return 0; }
+    std::uint32_t randomSeed() override { return 0; }
+    int mouseButtons() override { return 0; }
+    void mousePosition(int& x, int& y) override { x = y = 0; }
+    void addSheet(const platform::Image&, platform::Colour) override {}
+    void drawImage(const platform::ImageRef&, int, int, bool) override {}
+    void drawImageCentred(const platform::ImageRef&, int, int, double, bool) override {}
+    void fillCircle(int, int, int, platform::Colour) override {}
+    platform::Handle createFont(const char*, int, int) override { return -1; }
+    bool isFont(platform::Handle) const override { return false; }
+    void drawText(int, int, const char*, platform::Colour, platform::Handle) override {}
+    bool readPixel(int, int, platform::Colour& out) override {
+        out = drawn;
+        return true;
+    }
+    void tellPlayer(const char* message) override { told.emplace_back(message); }
+};
+
+// A trace's frame n begins with present n; what it draws shows at present
+// n + 1, and that is the picture named for frame n.
+TEST(TestClock, ThePictureOfAFrameIsWhatThatFrameDrew) {
+    const std::string dir = testing::TempDir();
+    const std::string list = "0:" + dir + "vantrelle_f0.png,5:" + dir + "vantrelle_f5.png,9:" +
+                             dir + "vantrelle_f9.png,7:/nonexistent-folder/f7.png";
+    for (const char* name : {"vantrelle_f0.png", "vantrelle_f5.png", "vantrelle_f9.png"}) {
+        std::remove((dir + name).c_str());  // left by an earlier run
+    }
+    platform::TestClock clock = platform::parseTestClock(nullptr, list.c_str());
+    ASSERT_TRUE(clock.error.empty()) << clock.error;
+    OneColourBackend backend;
+    // Frame 9 is drawn but its window closes before another present.
+    for (int frame = 0; frame <= 9; ++frame) {
+        platform::beforeShownFrame(clock, backend, 3, 2);
+        platform::afterShownFrame(clock, backend);
+        backend.drawn = static_cast<platform::Colour>(frame) * 0x010203U;
+    }
+    for (const int frame : {0, 5}) {
+        const std::string path = dir + "vantrelle_f" + std::to_string(frame) + ".png";
+        platform::Image image;
+        ASSERT_TRUE(platform::decodePngFile(path.c_str(), image)) << "no picture of frame " << frame;
+        EXPECT_EQ(image.width, 3);
+        EXPECT_EQ(image.height, 2);
+        EXPECT_EQ(image.rgba[0], frame * 1) << "frame " << frame << " shows another frame's drawing";
+        EXPECT_EQ(image.rgba[1], frame * 2);
+        EXPECT_EQ(image.rgba[2], frame * 3);
+        std::remove(path.c_str());
+    }
+    std::FILE* never = std::fopen((dir + "vantrelle_f9.png").c_str(), "rb");
+    EXPECT_EQ(never, nullptr) << "a picture of a frame never shown";
+    if (never != nullptr) std::fclose(never);
+    ASSERT_EQ(backend.told.size(), 1U);
+    EXPECT_NE(backend.told[0].find("frame 7"), std::string::npos) << backend.told[0];
 }
 
 }  // namespace
