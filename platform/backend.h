@@ -98,6 +98,16 @@ public:
     // Reads one pixel of the back buffer as 0x00RRGGBB, for tests; a backend
     // with no pixels to read need not offer it.
     virtual bool readPixel(int, int, Colour&) { return false; }
+    // The whole back buffer of `width` x `height`, row by row, for the test
+    // clock's pictures; pixel by pixel unless the backend reads faster.
+    virtual bool readPixels(int width, int height, Colour* out) {
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) {
+                if (!readPixel(x, y, out[y * width + x])) return false;
+            }
+        }
+        return true;
+    }
 
     // ---- The player
     // A problem the player should know of, one line with no "vantrelle: ";

@@ -13,6 +13,7 @@
 #include "platform/font_slots.h"
 #include "platform/pacing.h"
 #include "platform/sdl/backend.h"
+#include "platform/test_clock.h"
 
 namespace platform {
 
@@ -60,6 +61,7 @@ public:
     void drawText(int x, int y, const char* text, Colour colour, Handle font) override;
 
     bool readPixel(int x, int y, Colour& out) override;
+    bool readPixels(int width, int height, Colour* out) override;
 
 private:
     bool createRenderer();
@@ -85,6 +87,8 @@ private:
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
     Pacer pacer_;
+    TestClock clock_ = readTestClock();  // a test's pace and pictures, read once
+    int gameWidth_ = 0, gameHeight_ = 0;
     int lastX_ = 0, lastY_ = 0;
     ButtonLatch buttons_;
     MiddleKeys keys_;

@@ -76,6 +76,7 @@ const char* sdlStartFailure() { return startFailure; }
 
 bool SdlBackend::open(const WindowSpec& window) {
     if (sdlUp_) return false;
+    if (!clock_.error.empty()) return failToStart(clock_.error.c_str());
     SDL_LogSetOutputFunction(discardLog, nullptr);
     // Unless a driver is named, SDL would fall back to an offscreen one when
     // there is no display; a game nobody can see must fail to start.
@@ -131,6 +132,8 @@ bool SdlBackend::open(const WindowSpec& window) {
 
     // Not resizable: SDL then fixes the size hints, and window managers leave
     // only close and minimise.
+    gameWidth_ = window.width;
+    gameHeight_ = window.height;
     int width = window.width * presentation_.scale;
     int height = window.height * presentation_.scale;
     Uint32 mode = 0;
@@ -169,7 +172,9 @@ bool SdlBackend::createRenderer() {
     // A display with no refresh rate is a virtual one (Xvfb, VNC): there is
     // no retrace to wait for, and its GL is done by the CPU.
     if (!driverNamed && !rateKnown) preferSoftwareRenderer();
-    Uint32 flags = rateKnown ? SDL_RENDERER_PRESENTVSYNC : 0;
+    // A test's pace is kept by the timer alone.
+    const bool retrace = rateKnown && clock_.paceMultiple == 0;
+    Uint32 flags = retrace ? SDL_RENDERER_PRESENTVSYNC : 0;
     renderer_ = SDL_CreateRenderer(window_, -1, flags);
     if (renderer_ != nullptr && !driverNamed && rendersGlOnCpu(renderer_)) {
         SDL_DestroyRenderer(renderer_);
@@ -178,7 +183,8 @@ bool SdlBackend::createRenderer() {
     }
     if (renderer_ == nullptr) return false;
     // Where the retrace may be real, presents are timed before it is trusted.
-    startPacing(pacer_, rateKnown ? mode.refresh_rate : 0);
+    startPacing(pacer_, retrace ? mode.refresh_rate : 0);
+    if (clock_.paceMultiple != 0) pacer_.period = pacePeriod(clock_);
     if (pacer_.mode == PaceMode::timer) SDL_RenderSetVSync(renderer_, 0);
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
     return true;
@@ -252,9 +258,10 @@ void SdlBackend::enterQuitState() {
 
 int SdlBackend::present() {
     if (quit_ || renderer_ == nullptr) return -1;
+    beforeShownFrame(clock_, *this, gameWidth_, gameHeight_);
     // Nothing is shown while minimised, and there is nothing to wait for.
-    if ((SDL_GetWindowFlags(window_) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) != 0) return 0;
-    pace();
+    if ((SDL_GetWindowFlags(window_) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) == 0) pace();
+    afterShownFrame(clock_, *this);
     return 0;
 }
 
@@ -308,6 +315,18 @@ bool SdlBackend::readPixel(int x, int y, Colour& out) {
         return false;
     }
     out = pixel & 0x00FFFFFFU;
+    return true;
+}
+
+// One read of the whole back buffer: the canvas when the picture is enlarged.
+bool SdlBackend::readPixels(int width, int height, Colour* out) {
+    if (renderer_ == nullptr) return false;
+    const SDL_Rect all{0, 0, width, height};
+    if (SDL_RenderReadPixels(renderer_, &all, SDL_PIXELFORMAT_ARGB8888, out, width * 4) != 0) {
+        return false;
+    }
+    const std::size_t count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+    for (std::size_t i = 0; i < count; ++i) out[i] &= 0x00FFFFFFU;
     return true;
 }
 

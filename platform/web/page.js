@@ -13,6 +13,11 @@ var VantrelleWeb = {
   // Device pixels per game pixel, as fit() chose.
   scale: 1,
   framesShown: 0,
+  // A test's pace, from the page's address (?pace=N for N x 60 frames a
+  // second, ?pace=max for as fast as they are drawn): 0 is the display's.
+  pace: 0,
+  paceDue: 0,
+  paceChannel: null,
   // Timestamps of the animation frames the game drew in, for measurements.
   frameTimes: [],
   firstFrameAt: -1,
@@ -37,7 +42,40 @@ var VantrelleWeb = {
       this.watchLayout();
     }
     this.fit();
+    this.choosePace(new URLSearchParams(window.location.search).get('pace'));
     return 0;
+  },
+
+  // Read once, as the window backends read VANTRELLE_PACE; a bad value is
+  // said on the console and the display's pace kept.
+  choosePace(text) {
+    this.pace = 0;
+    if (text === null || text === '') return;
+    if (text === 'max') {
+      this.pace = -1;
+    } else if (/^[1-9][0-9]{0,3}$/.test(text) && Number(text) <= 1000) {
+      this.pace = Number(text);
+    } else {
+      console.error(`vantrelle: pace is '${text}': give a multiple of 60 frames a second ` +
+                    'from 1 to 1000, or max');
+      return;
+    }
+    // A message comes back at once; a timeout would be held to 4 ms.
+    this.paceChannel = new MessageChannel();
+  },
+
+  // The next frame on the test's clock: at once, or at the next deadline.
+  afterPace(go) {
+    this.paceChannel.port1.onmessage = go;
+    if (this.pace < 0) {
+      this.paceChannel.port2.postMessage(0);
+      return;
+    }
+    const period = 1000 / (60 * this.pace);
+    const now = performance.now();
+    // More than a frame behind: start afresh rather than rush to catch up.
+    this.paceDue = this.paceDue === 0 || now > this.paceDue + period ? now : this.paceDue + period;
+    setTimeout(() => this.paceChannel.port2.postMessage(0), Math.max(0, this.paceDue - now));
   },
 
   // A hidden page gets no animation frames, so the game stands still there
@@ -56,7 +94,11 @@ var VantrelleWeb = {
         if (++this.framesShown === 2) this.firstFrameShown();
         resolve();
       };
-      requestAnimationFrame(shown);
+      if (this.pace === 0) {
+        requestAnimationFrame(shown);
+      } else {
+        this.afterPace(() => shown(performance.now()));
+      }
     });
   },
 

@@ -38,11 +38,14 @@ void Win32Backend::showFrame(HDC dc) {
 
 int Win32Backend::present() {
     if (quit_ || window_ == nullptr) return -1;
+    beforeShownFrame(clock_, *this, width_, height_);
     // Nothing is shown while minimised, and there is nothing to wait for.
-    if (IsIconic(window_) != 0) return 0;
-    finishGdi();
-    pace();
-    if (framesShown_ < 2) ++framesShown_;
+    if (IsIconic(window_) == 0) {
+        finishGdi();
+        pace();
+        if (framesShown_ < 2) ++framesShown_;
+    }
+    afterShownFrame(clock_, *this);
     return 0;
 }
 

@@ -15,6 +15,7 @@
 #include "platform/drawing.h"
 #include "platform/font_slots.h"
 #include "platform/pacing.h"
+#include "platform/test_clock.h"
 #include "platform/win32/backend.h"
 
 namespace platform {
@@ -123,6 +124,7 @@ private:
 
     Nanos started_ = 0;
     Pacer pacer_;
+    TestClock clock_ = readTestClock();  // a test's pace and pictures, read once
     bool useRetrace_ = false;  // DwmFlush is waited on while the pacer allows
     HANDLE timer_ = nullptr;
     bool periodSet_ = false;  // timeBeginPeriod(1) is in force

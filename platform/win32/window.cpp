@@ -66,6 +66,10 @@ Nanos now() {
 
 bool Win32Backend::open(const WindowSpec& spec) {
     startFailure[0] = '\0';
+    if (!clock_.error.empty()) {
+        std::snprintf(startFailure, sizeof startFailure, "%s", clock_.error.c_str());
+        return false;
+    }
     if (window_ != nullptr || windowOwner != nullptr) return failToStart("a window is open already");
     started_ = now();
     instance_ = GetModuleHandleW(nullptr);
@@ -92,7 +96,10 @@ bool Win32Backend::open(const WindowSpec& spec) {
     // wine) or run at another rate than the display's.
     BOOL composited = FALSE;
     useRetrace_ = rateKnown && SUCCEEDED(DwmIsCompositionEnabled(&composited)) && composited;
+    // A test's pace is kept by the timer alone.
+    if (clock_.paceMultiple != 0) useRetrace_ = false;
     startPacing(pacer_, useRetrace_ ? static_cast<int>(mode.dmDisplayFrequency) : 0);
+    if (clock_.paceMultiple != 0) pacer_.period = pacePeriod(clock_);
 
     sheets_.reserve(64);
     loadFonts();

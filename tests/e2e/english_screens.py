@@ -2,6 +2,8 @@
 
     english_screens.py recording OUT              the recorded English game the checks follow
     english_screens.py check SCREEN PNG SOURCE    exit 0 when PNG shows SCREEN, else the reason
+    english_screens.py frames                     "SCREEN FRAME" per screen, in order: a
+                                                  frame each screen is held in
 
 The recording (seed 11, no score.dat beforehand) clicks the field at
 (600, 500), rests on yes, buys the watchtower, reads the notice, opens the
@@ -38,22 +40,37 @@ SCREENS = {
 ORDER = ("placement", "choice", "notice", "end", "result", "corrupted", "table")
 
 
+# (buttons, x, y, frames, the screen shown throughout them or None)
+RUNS = [
+    (0, 600, 500, 30, None),
+    (1, 600, 500, 1, None), (0, 280, 285, HOLD, "placement"),  # yes hovered
+    (1, 280, 285, 1, None), (0, 100, 100, HOLD, "choice"),     # yes: the build-choice picture
+    (1, 100, 100, 1, None), (0, 100, 100, HOLD, "notice"),     # the watchtower: built
+    (2, 100, 100, 1, None), (0, 100, 100, 10, None),           # notice closed
+    (2, 100, 100, 1, None), (0, 460, 285, HOLD, "end"),        # the end question, no hovered
+    (1, 280, 285, 1, None), (0, 700, 560, 1800, None),         # yes: the battle
+    (0, 700, 560, HOLD, "result"),
+    (4, 700, 560, 1, None), (0, 700, 560, HOLD, "corrupted"),  # there was no score.dat
+    (1, 700, 560, 1, None), (0, 700, 560, HOLD, "table"),      # a new score
+]
+
+
 def recording():
-    runs = [
-        (0, 600, 500, 30),
-        (1, 600, 500, 1), (0, 280, 285, HOLD),     # the placement question, yes hovered
-        (1, 280, 285, 1), (0, 100, 100, HOLD),     # yes: the build-choice picture
-        (1, 100, 100, 1), (0, 100, 100, HOLD),     # the watchtower: built
-        (2, 100, 100, 1), (0, 100, 100, 10),       # notice closed
-        (2, 100, 100, 1), (0, 460, 285, HOLD),     # the end question, no hovered
-        (1, 280, 285, 1), (0, 700, 560, 1800),     # yes: the battle
-        (0, 700, 560, HOLD),                       # the result
-        (4, 700, 560, 1), (0, 700, 560, HOLD),     # the corrupted-data message
-        (1, 700, 560, 1), (0, 700, 560, HOLD),     # the table, a new score
-    ]
     lines = ["# vantrelle-recording 1 seed 11 language en"]
-    lines += ["%d %d %d %d" % run for run in runs]
+    lines += ["%d %d %d %d" % run[:4] for run in RUNS]
     return "\n".join(lines) + "\n"
+
+
+def frames():
+    """The last frame but one of each screen's hold, by screen, in ORDER: the
+    recording's very last frame is drawn but never shown, as the watch ends
+    at the pump that would show it."""
+    shown, start = {}, 0
+    for run in RUNS:
+        start += run[3]
+        if run[4]:
+            shown[run[4]] = start - 2
+    return [(screen, shown[screen]) for screen in ORDER]
 
 
 def english(source):
@@ -158,6 +175,10 @@ def main():
     if len(sys.argv) == 3 and sys.argv[1] == "recording":
         with open(sys.argv[2], "w") as f:
             f.write(recording())
+        return 0
+    if len(sys.argv) == 2 and sys.argv[1] == "frames":
+        for screen, frame in frames():
+            print(screen, frame)
         return 0
     if len(sys.argv) == 5 and sys.argv[1] == "check":
         why = check(sys.argv[2], sys.argv[3], sys.argv[4])

@@ -92,35 +92,34 @@ shell_word() {
     fi
 }
 
-# Waits for each English screen of english_screens.py's recording in turn on
-# screenshots of WINDOW, while the game GAME_PID lives: each is held three
-# seconds of frames, the battle before the result thirty. A loaded machine
-# runs the frames slower, never faster. VANTRELLE_KEEP_SHOTS names a folder
-# to keep the shots in for a look.
-check_english_screens() { # WINDOW GAME_PID SOURCE_DIR
-    local window=$1 pid=$2 source_dir=$3 screen seconds shown i
-    local screens="$source_dir/tests/e2e/english_screens.py"
-    for screen in placement choice notice end result corrupted table; do
-        seconds=30
-        [ "$screen" = result ] && seconds=120
-        shown=""
-        for ((i = 0; i < seconds * 4; ++i)); do
-            if import -window "$window" "$e2e_work/$screen.png" 2>/dev/null &&
-               /usr/bin/python3 "$screens" check "$screen" "$e2e_work/$screen.png" "$source_dir" \
-                   2>"$e2e_work/why"; then
-                shown=yes
-                break
-            fi
-            kill -0 "$pid" 2>/dev/null || break
-            sleep 0.25
-        done
-        [ -n "$shown" ] || fail "the $screen screen in English: $(cat "$e2e_work/why")"
-        [ -n "${VANTRELLE_KEEP_SHOTS:-}" ] && cp "$e2e_work/$screen.png" "$VANTRELLE_KEEP_SHOTS/"
-        echo "$e2e_name: $screen ok"
-    done
+# VANTRELLE_SHOTS for english_screens.py's recording: the picture of the last
+# frame each screen is held in, into $e2e_work/shots (made here).
+english_shots() { # SOURCE_DIR
+    local screen frame list=""
+    mkdir -p "$e2e_work/shots"
+    while read -r screen frame; do
+        list+="${list:+,}$frame:$e2e_work/shots/$screen.png"
+    done < <(/usr/bin/python3 "$1/tests/e2e/english_screens.py" frames)
+    printf '%s' "$list"
 }
 
-# After check_english_screens: the watched game GAME_PID ends cleanly, and
+# After a game watched english.rec with english_shots: each English screen
+# is on the picture of its frame, not merely on some picture.
+# VANTRELLE_KEEP_SHOTS names a folder to keep the shots in for a look.
+check_english_shots() { # SOURCE_DIR
+    local source_dir=$1 screen frame
+    local screens="$source_dir/tests/e2e/english_screens.py"
+    while read -r screen frame; do
+        [ -s "$e2e_work/shots/$screen.png" ] ||
+            fail "no picture of frame $frame (the $screen screen): $(head -c 300 "$e2e_work/stderr")"
+        /usr/bin/python3 "$screens" check "$screen" "$e2e_work/shots/$screen.png" "$source_dir" \
+            2>"$e2e_work/why" || fail "the $screen screen in English at frame $frame: $(cat "$e2e_work/why")"
+        [ -n "${VANTRELLE_KEEP_SHOTS:-}" ] && cp "$e2e_work/shots/$screen.png" "$VANTRELLE_KEEP_SHOTS/"
+        echo "$e2e_name: $screen ok at frame $frame"
+    done < <(/usr/bin/python3 "$screens" frames)
+}
+
+# After a game watched english.rec: the watched game GAME_PID ends cleanly, and
 # again.rec, recorded while it watched english.rec, names English and plays
 # back through REPLAY to the same trace as english.rec (english.trace and
 # again.trace are left in $e2e_work).

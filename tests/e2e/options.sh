@@ -48,5 +48,14 @@ expect 2 "^vantrelle: unexpected argument 'extra'\$" stderr --fullscreen extra
 status=$?
 [ "$status" = 255 ] && grep -q '^vantrelle: cannot start: ' "$e2e_work/stderr" ||
     fail "--scale 2 --fullscreen without a display: status $status, $(cat "$e2e_work/stderr")"
+# A test clock asked for wrongly is refused before any display is tried, in one line.
+for setting in "VANTRELLE_PACE=fast" "VANTRELLE_PACE=0" "VANTRELLE_SHOTS=120" "VANTRELLE_SHOTS=1:a.png,1:b.png"; do
+    (cd "$e2e_work/run" && exec env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER "$setting" \
+        timeout 10 "$game" >"$e2e_work/stdout" 2>"$e2e_work/stderr")
+    status=$?
+    [ "$status" = 255 ] && [ "$(wc -l <"$e2e_work/stderr")" = 1 ] &&
+        grep -Eq "^vantrelle: cannot start: ${setting%%=*} (is|has|names) " "$e2e_work/stderr" ||
+        fail "$setting: status $status, $(cat "$e2e_work/stderr")"
+done
 echo "$e2e_name: ok"
 exit 0

@@ -1,7 +1,9 @@
 #!/bin/bash
 # A recorded game end to end: a real session played with the pointer under
 # Xvfb and recorded, replayed headless to the same score.dat and result
-# texts, and watched again in the window to the same pictures. Damaged
+# texts, and watched again in the window to the same pictures, frame for
+# frame. Both run on the test clock, faster than the display; a few seconds
+# of watching at the display's own pace show that pace is kept. Damaged
 # recordings and the seed rules are recording_files.sh.
 # Usage: recorded_game.sh GAME REPLAY SOURCE_DIR
 set -u
@@ -26,11 +28,25 @@ fresh() { rm -rf "$e2e_work/$1" && cp -a "$start" "$e2e_work/$1" && echo "$e2e_w
 
 now_ms() { echo $(($(date +%s%N) / 1000000)); }
 
-# ---- A real session, played with the pointer and recorded.
+# The pictures both runs keep: every 300th frame, well past the battle's end
+# at four times the display's pace.
+shots="$e2e_work/shots"
+mkdir "$shots" "$shots/recorded" "$shots/watched"
+every_300th() { # FOLDER [EXTRA FRAMES...]
+    local list="" frame
+    for ((frame = 300; frame <= 9000; frame += 300)); do list+="${list:+,}$frame:$1/$frame.png"; done
+    for frame in "${@:2}"; do list+=",$frame:$1/$frame.png"; done
+    printf '%s' "$list"
+}
+
+# ---- A real session, played with the pointer and recorded, at four times
+# the display's pace (a frame's input is what the pointer is then, whatever
+# the pace).
 start_xvfb
 session=$(fresh session)
 recording="$e2e_work/game.rec"
-(cd "$session" && exec "$game" --record "$recording" >"$e2e_work/stdout" 2>"$e2e_work/stderr") &
+(cd "$session" && VANTRELLE_PACE=4 VANTRELLE_SHOTS=$(every_300th "$shots/recorded") \
+    exec "$game" --record "$recording" >"$e2e_work/stdout" 2>"$e2e_work/stderr") &
 e2e_game_pid=$!
 window=$(timeout 20 xdotool search --sync --name '^Vantrelle$' | head -n 1)
 [ -n "$window" ] || fail "no window named Vantrelle appeared"
@@ -59,18 +75,7 @@ press 3 400 560       # end the placement ...
 press 1 $yes_button   # ... はい
 battle_start=$(now_ms)
 
-# Walk about and strike for the whole battle.
-for ((i = 0; i < 18; ++i)); do
-    x=$((120 + (i * 137) % 560)) y=$((100 + (i * 89) % 400))
-    press 3 "$x" "$y"
-    sleep 0.3
-    press 1 $((x - 30)) "$y"
-    press 1 $((x + 30)) "$y"
-done
-# The battle lasts 1800 frames, about 30 s on an idle machine; then the
-# result screen, told by its white "SCORE" title.
-shots="$e2e_work/shots"
-mkdir "$shots"
+# The result screen, told by its white "SCORE" title.
 showing_result() {
     /usr/bin/python3 -c '
 import sys
@@ -79,17 +84,24 @@ image = Image.open(sys.argv[1]).convert("RGB")
 white = sum(1 for p in image.crop((370, 40, 460, 70)).getdata() if p == (255, 255, 255))
 sys.exit(0 if image.size == (800, 600) and white > 60 else 1)' "$1"
 }
+# Walk about and strike until the battle's 1800 frames are over (some 8 s at
+# this pace; the result screen ignores these buttons).
+for ((i = 0; i < 18; ++i)); do
+    x=$((120 + (i * 137) % 560)) y=$((100 + (i * 89) % 400))
+    press 3 "$x" "$y"
+    sleep 0.3
+    press 1 $((x - 30)) "$y"
+    press 1 $((x + 30)) "$y"
+    timeout 10 import -window "$window" "$e2e_work/now.png" && showing_result "$e2e_work/now.png" && break
+done
+# The pointer's own screenshots only tell when to go on.
 while :; do
     (($(now_ms) - battle_start < 120000)) || fail "no result screen two minutes after the battle began"
-    timeout 10 import -window "$window" "$shots/recorded_0.png" && showing_result "$shots/recorded_0.png" && break
+    timeout 10 import -window "$window" "$e2e_work/now.png" && showing_result "$e2e_work/now.png" && break
     sleep 0.3
 done
-for ((i = 1; i < 30; ++i)); do
-    timeout 10 import -window "$window" "$shots/recorded_$i.png" || fail "screenshot failed"
-done
 press 2 400 300       # on to the table
-sleep 1
-timeout 10 import -window "$window" "$shots/table.png" || fail "screenshot of the table failed"
+sleep 0.5
 close_game_quietly "recorded session" "$window"
 [ -s "$recording" ] || fail "no recording was written"
 cmp -s "$session/score.dat" "$start/score.dat" && fail "the session left score.dat unchanged"
@@ -120,53 +132,63 @@ if (k, m) not in rows:
     sys.exit(f"result screen Money {m} EnemySlain {k} is not a row of the saved table {rows}")
 PY
 
-# ---- Watched in the window: the same pictures, and the window closes by
-# itself when the recording is used up.
-watched=$(fresh watched)
-(cd "$watched" && exec "$game" --watch "$recording" >"$e2e_work/stdout" 2>"$e2e_work/stderr") &
-e2e_game_pid=$!
-window=$(timeout 20 xdotool search --sync --name '^Vantrelle$' | head -n 1)
-[ -n "$window" ] || fail "watch: no window named Vantrelle appeared"
-# Frames of the result screen, from the trace; watched at about 60 a second.
+# ---- Watched in the window as fast as it draws: the same pictures at the
+# same frames, and the window closes by itself when the recording is used up.
+# The first frame of the result screen, from the trace, and the one before
+# it pin the pictures to their frames.
 first_result=$(grep -m1 -B100000 'T 30 370 40 255 255 255 SCORE' "$e2e_work/trace" | grep '^F ' | tail -1 | cut -d' ' -f2)
-watch_start=$(now_ms)
-while (($(now_ms) - watch_start < first_result * 1000 / 60 + 300)); do sleep 0.2; done
-i=0
-# import waits for ever on a window that goes away under it, hence the timeouts.
-while kill -0 "$e2e_game_pid" 2>/dev/null && ((i < 60)); do
-    timeout 10 import -window "$window" "$shots/watched_$i.png" 2>/dev/null || break
-    # Only pictures of the result screen count.
-    showing_result "$shots/watched_$i.png" || rm "$shots/watched_$i.png"
-    i=$((i + 1))
-done
-wait_for_exit "$e2e_game_pid" 60
+[ -n "$first_result" ] || fail "the trace shows no result screen"
+watched=$(fresh watched)
+(cd "$watched" && VANTRELLE_PACE=max \
+    VANTRELLE_SHOTS=$(every_300th "$shots/watched" $((first_result - 1)) "$first_result") \
+    exec "$game" --watch "$recording" >"$e2e_work/stdout" 2>"$e2e_work/stderr") &
+e2e_game_pid=$!
+wait_for_exit "$e2e_game_pid" 120
 e2e_game_pid=""
 [ "$e2e_status" = 0 ] || fail "watch: exit status $e2e_status when the recording ran out"
 [ -s "$e2e_work/stderr" ] && fail "watch: wrote to stderr: $(head -c 300 "$e2e_work/stderr")"
 cmp "$watched/score.dat" "$session/score.dat" || fail "watch: score.dat differs from the session's"
-/usr/bin/python3 - "$shots" <<'PY' || fail "watch: result screen"
-import glob, hashlib, sys
-from PIL import Image
-def pixels(path):
-    image = Image.open(path).convert("RGB")
-    return hashlib.sha256(image.tobytes()).hexdigest() if image.size == (800, 600) else None
-recorded = {pixels(p) for p in glob.glob(sys.argv[1] + "/recorded_*.png")} - {None}
-watched = {pixels(p) for p in glob.glob(sys.argv[1] + "/watched_*.png")} - {None}
-if not recorded or not watched:
-    sys.exit(f"{len(recorded)} recorded and {len(watched)} watched screenshots")
-if not recorded & watched:
-    sys.exit(f"none of {len(watched)} watched pictures equals any of {len(recorded)} recorded ones")
+showing_result "$shots/watched/$first_result.png" ||
+    fail "watch: frame $first_result does not show the result screen the trace has there"
+showing_result "$shots/watched/$((first_result - 1)).png" &&
+    fail "watch: frame $((first_result - 1)) shows the result screen before the trace has it"
+/usr/bin/python3 - "$shots" "$first_result" <<'PY' || fail "watch: pictures"
+import os, sys
+from PIL import Image, ImageChops
+shots, first_result = sys.argv[1], int(sys.argv[2])
+frames = lambda run: {int(n[:-4]) for n in os.listdir(f"{shots}/{run}")}
+recorded = frames("recorded")
+watched = frames("watched") - {first_result - 1, first_result}
+if recorded != watched:
+    sys.exit(f"pictures of frames {sorted(recorded ^ watched)} in one run only")
+if not any(f < first_result - 1800 for f in recorded) or not any(f > first_result for f in recorded):
+    sys.exit(f"the pictures of frames {sorted(recorded)} do not reach from the placement "
+             f"to the result screen at {first_result}")
+for frame in sorted(recorded):
+    a = Image.open(f"{shots}/recorded/{frame}.png").convert("RGB")
+    b = Image.open(f"{shots}/watched/{frame}.png").convert("RGB")
+    box = ImageChops.difference(a, b).getbbox()
+    if a.size != (800, 600) or box is not None:
+        sys.exit(f"frame {frame}: the watched picture differs from the played one within {box}")
+print(f"recorded_game: {len(recorded)} frames, placement to result, the same when watched")
 PY
 # To look at them: VANTRELLE_E2E_KEEP=folder.
 [ -n "${VANTRELLE_E2E_KEEP:-}" ] && cp -r "$shots" "$recording" "$e2e_work/trace" "$VANTRELLE_E2E_KEEP/"
 
-# ---- Closing the window midway still ends it with status 0.
-watched=$(fresh watched_closed)
-(cd "$watched" && exec "$game" --watch "$recording" >"$e2e_work/stdout" 2>"$e2e_work/stderr") &
+# ---- Watched at the display's own pace for a few seconds: no faster than
+# 60 frames a second (frame 240 not shown within 2 s), and on (shown within
+# 30 s even on a loaded machine); closed midway, it still ends with status 0.
+watched=$(fresh watched_paced)
+(cd "$watched" && VANTRELLE_SHOTS="240:$e2e_work/paced.png" \
+    exec "$game" --watch "$recording" >"$e2e_work/stdout" 2>"$e2e_work/stderr") &
 e2e_game_pid=$!
 window=$(timeout 20 xdotool search --sync --name '^Vantrelle$' | head -n 1)
-[ -n "$window" ] || fail "watch: no window named Vantrelle appeared"
+[ -n "$window" ] || fail "watch at the display's pace: no window named Vantrelle appeared"
 sleep 2
+[ -e "$e2e_work/paced.png" ] && fail "watch at the display's pace: frame 240 shown within 2 s of the window"
+for ((i = 0; i < 300; ++i)); do [ -s "$e2e_work/paced.png" ] && break; sleep 0.1; done
+[ -s "$e2e_work/paced.png" ] || fail "watch at the display's pace: frame 240 not shown within 30 s"
 close_game_quietly "watch closed midway" "$window"
+
 echo "$e2e_name: ok"
 exit 0

@@ -28,6 +28,9 @@ cp -a "$start" "$session"
 
 start_xvfb
 recording="$e2e_work/game.rec"
+# Four times the display's pace: every frame is read as at 60 Hz, and a
+# battle's 1800 frames pass in some 8 s.
+export VANTRELLE_PACE=4
 (cd "$session" && exec "$game" --record "$recording" >"$e2e_work/stdout" 2>"$e2e_work/stderr") &
 e2e_game_pid=$!
 window=$(timeout 20 xdotool search --sync --name '^Vantrelle$' | head -n 1)
@@ -72,7 +75,6 @@ for key in Return space; do
     [ "$key" = space ] && press 1 400 300    # play again
     press 3 400 560      # end the placement ...
     press 1 280 285      # ... はい
-    # The battle lasts 1800 frames, 30 s on an idle machine.
     wait_for result 120 "the battle before $key"
     xdotool key Escape a Tab || fail "xdotool key failed"
     sleep 0.5

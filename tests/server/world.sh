@@ -30,12 +30,13 @@ trap world_cleanup EXIT
 # The cluster runs as another user when we are root: it must reach its folder.
 chmod 755 "$e2e_work"
 
-# ---- Today's battle, played.
+# ---- Today's battle, played at four times the display's pace: the pointer
+# is read each frame all the same, and the battle's 1800 frames pass in 8 s.
 start_xvfb
 play="$e2e_work/play"
 mkdir -p "$play"
 ln -s "$source_dir/Media" "$play/Media"
-(cd "$play" && exec "$game" --daily >"$e2e_work/stdout" 2>"$e2e_work/stderr") &
+(cd "$play" && VANTRELLE_PACE=4 exec "$game" --daily >"$e2e_work/stdout" 2>"$e2e_work/stderr") &
 e2e_game_pid=$!
 window=$(timeout 20 xdotool search --sync --name '^Vantrelle$' | head -n 1)
 [ -n "$window" ] || fail "no window named Vantrelle appeared: $(cat "$e2e_work/stderr")"
@@ -53,17 +54,23 @@ done
 press 3 400 560
 press 1 $yes_button
 started=$SECONDS
-for ((i = 0; i < 12; ++i)); do
-    x=$((120 + (i * 137) % 560)) y=$((100 + (i * 89) % 400))
-    press 3 "$x" "$y"; sleep 0.3; press 1 $((x - 30)) "$y"; press 1 $((x + 30)) "$y"
-done
 shot="$e2e_work/shot.png"
-until timeout 10 import -window "$window" "$shot" && /usr/bin/python3 -c '
+# Only tells when the result screen is up; the replay below checks its texts.
+showing_result() {
+    timeout 10 import -window "$window" "$shot" && /usr/bin/python3 -c '
 import sys
 from PIL import Image
 image = Image.open(sys.argv[1]).convert("RGB")
 white = sum(1 for p in image.crop((370, 40, 460, 70)).getdata() if p == (255, 255, 255))
-sys.exit(0 if white > 60 else 1)' "$shot"; do
+sys.exit(0 if white > 60 else 1)' "$shot"
+}
+# Until the battle is over; the result screen ignores these buttons.
+for ((i = 0; i < 12; ++i)); do
+    x=$((120 + (i * 137) % 560)) y=$((100 + (i * 89) % 400))
+    press 3 "$x" "$y"; sleep 0.3; press 1 $((x - 30)) "$y"; press 1 $((x + 30)) "$y"
+    showing_result && break
+done
+until showing_result; do
     ((SECONDS - started < 120)) || fail "no result screen two minutes after the battle began"
     sleep 0.3
 done

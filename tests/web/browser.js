@@ -67,10 +67,12 @@ async function openGame(folder, failures,
   return {server, browser, context, page, errors, foreign, failures};
 }
 
-async function load(game) {
+// pace: the page's test clock (?pace=max: frames as fast as they are drawn);
+// unset, the display's.
+async function load(game, {pace = null} = {}) {
   const {page} = game;
   const started = Date.now();
-  await page.goto(game.server.url);
+  await page.goto(pace ? new URL(`?pace=${pace}`, game.server.url).href : game.server.url);
   await page.waitForFunction(() => window.VantrelleWeb && VantrelleWeb.firstFrameAt > 0, null,
                              {timeout: 20000});
   const firstFrame = await page.evaluate(() => VantrelleWeb.firstFrameAt);

@@ -6,7 +6,8 @@
 // the build-choice picture, a notice, the end-of-placement question, the
 // result line, the corrupted-data message and the new-score line. Last, the
 // switch: choosing 日本語 restarts the game in Japanese, and the choice
-// outlasts a reload although the browser prefers English.
+// outlasts a reload although the browser prefers English. The game runs as
+// fast as it draws (?pace=max); each screen waits for its click.
 // Usage: node english_test.js WEB_BUILD_DIR SOURCE_DIR
 const fs = require('node:fs');
 const os = require('node:os');
@@ -63,7 +64,7 @@ async function expectScreen(game, failures, screen) {
 async function englishGame(failures, profile) {
   const game = await openGame(folder, failures, {persistent: profile, locale: 'en-US'});
   try {
-    await load(game);
+    await load(game, {pace: 'max'});
     failures.check(await game.page.evaluate(() => window.vantrelleLanguage) === 'en',
                    'a browser that prefers English gets the game in English');
     await click(game, 600, 500);

@@ -176,8 +176,9 @@ async function main() {
     // The table is written before it is shown; give IndexedDB a moment.
     await waitFrames(game, 30);
 
-    await game.page.reload();
-    await game.page.waitForFunction(() => VantrelleWeb.firstFrameAt > 0, null, {timeout: 20000});
+    // Loaded again, now as fast as it draws: the first battle's figures are
+    // the display's pace, the second's frames need not be.
+    await load(game, {pace: 'max'});
     await battle(game, failures, false);
     image = await shot(game);
     failures.check(tableRow(image, 0) === stored || tableRow(image, 1) === stored,

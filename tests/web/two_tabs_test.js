@@ -40,8 +40,9 @@ async function main() {
   const first = await openGame(folder, failures);
   const second = {...first, page: await first.context.newPage()};
   try {
-    await load(first);
-    await load(second);
+    // As fast as they draw: the battles' 1800 frames in a few seconds.
+    await load(first, {pace: 'max'});
+    await load(second, {pace: 'max'});
     const firstTable = await playToTheTable(first, true);
     const row = tableRow(firstTable, 0);
     failures.check(tableRow(firstTable, 1) !== row, 'the first tab stores one row');

@@ -107,7 +107,8 @@ async function main() {
   page.on('pageerror', (error) => errors.push(error.message));
   const game = {page, url: server.url, errors, foreign: [], failures};
   try {
-    await openPage(game, '?daily');
+    // As fast as it draws: the battle's 1800 frames in a few seconds.
+    await openPage(game, '?daily&pace=max');
     failures.check(/Today's battle/.test(await statusText(game, /Today/)),
                    "?daily starts today's battle and says so");
     const dailyArguments = await page.evaluate(() => Module.arguments.join(' '));
@@ -167,8 +168,11 @@ async function main() {
     const watchArguments = await page.evaluate(() => Module.arguments.join(' '));
     failures.check(watchArguments === '--language en --watch /watch.rec',
                    `the run is watched in the chosen language (${watchArguments})`);
-    // The recording reached the battle by frame `start`; a fresh page counts
-    // its frames from 0.
+    // The recording reached the battle by frame `start`, counted as fast as
+    // the page drew; so it is watched as fast. A fresh page counts its frames
+    // from 0.
+    await page.goto(`${page.url()}&pace=max`);
+    await settle(game);
     await page.waitForFunction((n) => VantrelleWeb.framesShown >= n, start + 60, {timeout: 30000});
     const watched = await shot(game);
     // The kills read-out shows in the battle only, not in the placement.

@@ -1,7 +1,8 @@
 #!/bin/bash
 # The Windows game in English under wine: a recorded game with no language in
 # its header (so Japanese by itself) is watched with `--language en`, and the
-# English screens are checked on screenshots of the window by the same checks
+# English screens are checked, as fast as it draws, on the pictures of the
+# frames they are held in (VANTRELLE_SHOTS) by the same checks
 # as the Linux game's (tests/e2e/english_screens.py). The watched game is
 # recorded again: the new recording names its language, and the Linux replay
 # tool plays it to the trace of the game it was recorded from.
@@ -28,14 +29,14 @@ cp -r "$package" "$e2e_work/game"
 sed '1s/ language en$//' "$e2e_work/english.rec" >"$e2e_work/unsaid.rec"
 [ "$(head -n 1 "$e2e_work/unsaid.rec")" = "# vantrelle-recording 1 seed 11" ] ||
     fail "the recording's header is not what this test expects: $(head -n 1 "$e2e_work/english.rec")"
-(cd "$e2e_work/game" && exec wine vantrelle.exe --language en --watch "$e2e_work/unsaid.rec" \
+# As fast as it draws, with the pictures of the frames each screen is held in.
+shots=$(english_shots "$source_dir")
+(cd "$e2e_work/game" && VANTRELLE_PACE=max VANTRELLE_SHOTS=$shots \
+    exec wine vantrelle.exe --language en --watch "$e2e_work/unsaid.rec" \
     --record "$e2e_work/again.rec" >"$e2e_work/stdout" 2>"$e2e_work/stderr") &
 e2e_game_pid=$!
-window=$(timeout 60 xdotool search --sync --name '^Vantrelle$' | head -n 1)
-[ -n "$window" ] || fail "no window"
-
-check_english_screens "$window" "$e2e_game_pid" "$source_dir"
 
 check_english_recorded_again "$e2e_game_pid" "$linux_replay" "$source_dir"
+check_english_shots "$source_dir"
 wineserver -w
 echo "$e2e_name: ok"

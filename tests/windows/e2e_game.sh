@@ -28,6 +28,9 @@ make_wine_prefix
 start_xvfb
 
 command_given=""
+# Four times the display's pace: the pointer is read each frame all the same,
+# and the battle's 1800 frames pass in some 8 s.
+export VANTRELLE_PACE=4
 if [ $# -gt 2 ]; then
     command_given=yes
     score_file=$3
@@ -120,11 +123,11 @@ click 1 100 100
 until_shown 10 notice text 90 200 700 300 0 0 0 300
 click 3 100 100
 
-# End the placement: right click, yes; the battle runs about 30 s.
+# End the placement: right click, yes; the battle runs about 8 s.
 click 3 500 500
 until_shown 10 end text 130 200 700 240 0 0 0 300
 click 1 280 285
-sleep 3
+sleep 1
 shot battle1
 sleep 1
 shot battle2
