@@ -27,8 +27,11 @@ as_user=()
 if [ "$(id -u)" = 0 ]; then
     need setpriv
     as_user=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
-    # nobody must reach the server and its libraries.
-    [ -x "$server" ] && "${as_user[@]}" test -x "$server" || fail "nobody cannot run $server"
+    # A copy nobody can reach: the checkout may lie in root's home.
+    mkdir -p "$e2e_work/bin"
+    cp "$server" "$e2e_work/bin/vantrelle-server"
+    server="$e2e_work/bin/vantrelle-server"
+    "${as_user[@]}" test -x "$server" || fail "nobody cannot run $server"
 fi
 
 seed=$("$replay" --daily-seed "$day")
