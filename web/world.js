@@ -105,6 +105,8 @@ var Module = typeof Module !== 'undefined' ? Module : {};
       #world h2 { font-size: 17px; margin: 12px 0 6px; }
       #world td { padding: 1px 10px 1px 0; }
       #world td:nth-child(3) { text-align: right; }
+      #world a.offer { display: inline-block; padding: 8px 14px; margin: 4px 8px 4px 0;
+                       border: 1px solid #9cc8ff; border-radius: 4px; text-decoration: none; }
     `}));
     const nameInput = element('input', {id: 'world-name', maxLength: 20, placeholder: 'your name',
                                         pattern: '[A-Za-z0-9 ._\\-]{1,20}'});
@@ -146,7 +148,26 @@ var Module = typeof Module !== 'undefined' ? Module : {};
       tableTitle,
       element('table', {}, [table]),
     ]);
-    if (watchId) say(`Watching run ${watchId}.`);
+    if (watchId) {
+      say(`Watching run ${watchId}.`);
+      // The last picture stays when the run is over; the page says so and
+      // offers what a player may want next.
+      const offers = element('p', {id: 'world-ended', hidden: true}, [
+        element('a', {id: 'world-watch-again', className: 'offer', href: `?watch=${watchId}`,
+                      textContent: 'Watch again'}), ' ',
+        element('a', {id: 'world-play', className: 'offer', href: './', textContent: 'Play'}),
+      ]);
+      status.after(offers);
+      const ended = () => {
+        say(`Run ${watchId} has ended. Your high scores were not changed.`);
+        offers.hidden = false;
+      };
+      if (window.VantrelleWeb && VantrelleWeb.hasEnded) {
+        ended();
+      } else {
+        window.addEventListener('vantrelle-ended', ended, {once: true});
+      }
+    }
     if (daily) say("Today's battle: the first play-through's score is the one that counts.");
     document.body.append(panel);
     showTable(null);
