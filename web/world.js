@@ -48,7 +48,14 @@ var Module = typeof Module !== 'undefined' ? Module : {};
     if (status) status.textContent = text;
   }
 
-  async function submit(name, recording) {
+  // Today's run is replayed by the server up to its first result screen
+  // left; sent before that, the page says what to do rather than only why.
+  const kUnfinished = /ends before its first play-through's result was left/;
+  const kFinishFirst = "Not yet: today's run counts once its result screen is left. Finish the " +
+      'battle, press Middle on the result screen (the middle button, Enter or Space), then ' +
+      'submit again.';
+
+  async function submit(name, recording, today) {
     say('Sending the run; the server replays it…');
     try {
       const answer = await fetch('/api/runs', {
@@ -58,7 +65,7 @@ var Module = typeof Module !== 'undefined' ? Module : {};
       });
       const body = await answer.json();
       if (!answer.ok) {
-        say(`Refused: ${body.error}`);
+        say(today && kUnfinished.test(body.error) ? kFinishFirst : `Refused: ${body.error}`);
         return;
       }
       say(`Stored: ${body.name} scored ${body.score} on ${body.day} ` +
@@ -122,7 +129,7 @@ var Module = typeof Module !== 'undefined' ? Module : {};
         say("Today's battle is not being recorded.");
         return;
       }
-      submit(nameInput.value, FS.readFile(dailyPath, {encoding: 'utf8'}));
+      submit(nameInput.value, FS.readFile(dailyPath, {encoding: 'utf8'}), true);
     });
     const upload = element('input', {id: 'world-file', type: 'file', accept: '.rec,text/plain'});
     const sendFile = element('button', {id: 'world-upload', textContent: 'Submit a recording'});
@@ -168,7 +175,10 @@ var Module = typeof Module !== 'undefined' ? Module : {};
         window.addEventListener('vantrelle-ended', ended, {once: true});
       }
     }
-    if (daily) say("Today's battle: the first play-through's score is the one that counts.");
+    if (daily) {
+      say("Today's battle: the first play-through's score is the one that counts; submit it " +
+          'once you have left its result screen.');
+    }
     document.body.append(panel);
     showTable(null);
   }

@@ -117,9 +117,10 @@ async function main() {
   const context = await browser.newContext({viewport: {width: 1450, height: 760}, locale: 'en-US'});
   const page = await context.newPage();
   const errors = [];
-  // The refused duplicate shows in the console as a failed load: expected.
+  // The refused duplicate and the run sent too early show in the console as
+  // failed loads: expected.
   page.on('console', (message) => {
-    if (message.type() === 'error' && !/status of 409/.test(message.text())) {
+    if (message.type() === 'error' && !/status of (409|400)/.test(message.text())) {
       errors.push(message.text());
     }
   });
@@ -145,6 +146,13 @@ async function main() {
                                {timeout: 120000});
     const result = await shot(game);
     failures.check(result.count(370, 40, 460, 70, kWhite) > 50, 'the battle ends on the result screen');
+    // Sent while the result still shows, the run cannot count yet: the page
+    // says what to do.
+    await page.fill('#world-name', 'Page Player');
+    await page.click('#world-submit');
+    const early = await statusText(game, /Not yet|Stored|Refused/);
+    failures.check(/^Not yet: .*press Middle on the result screen.*then submit again\.$/.test(early),
+                   `sent from the result screen, the page says what to do: "${early}"`);
     await click(game, 400, 300, 'middle');
     await waitFrames(game, 10);
 
