@@ -112,7 +112,9 @@ var Module = typeof Module !== 'undefined' ? Module : {};
       #world h2 { font-size: 17px; margin: 12px 0 6px; }
       #world td { padding: 1px 10px 1px 0; }
       #world td:nth-child(3) { text-align: right; }
-      #world a.offer { display: inline-block; padding: 8px 14px; margin: 4px 8px 4px 0;
+      /* Touch targets of at least 44 × 44 CSS pixels. */
+      #world a.offer { display: inline-block; box-sizing: border-box; min-width: 44px;
+                       min-height: 44px; padding: 8px 14px; line-height: 26px; margin: 4px 8px 4px 0;
                        border: 1px solid #9cc8ff; border-radius: 4px; text-decoration: none; }
     `}));
     const nameInput = element('input', {id: 'world-name', maxLength: 20, placeholder: 'your name',

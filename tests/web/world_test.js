@@ -221,6 +221,10 @@ async function main() {
                    `the page says the watched run has ended: "${ending}"`);
     const offers = await page.locator('#world-ended a').evaluateAll(
         (links) => links.map((link) => `${link.textContent} ${link.getAttribute('href')}`));
+    const small = await page.locator('#world-ended a').evaluateAll((links) => links
+        .map((link) => link.getBoundingClientRect()).filter((box) => box.width < 44 || box.height < 44)
+        .map((box) => `${box.width}×${box.height}`));
+    failures.check(small.length === 0, `the offers are touch targets of 44 × 44 or more (${small})`);
     failures.check(runId !== null &&
                    JSON.stringify(offers) === JSON.stringify([`Watch again ?watch=${runId[1]}`, 'Play ./']),
                    `the end offers to watch again or play: ${JSON.stringify(offers)}`);
