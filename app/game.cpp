@@ -4,7 +4,7 @@
 #include "app/playthrough.h"
 #include "platform/platform.h"
 
-int runGame() {
+int runGame(PlayedBy playedBy) {
     platform::setWindowMode(true);
     platform::setCaption("Vantrelle");
     platform::setGraphicsMode(800, 600, 32, 60);
@@ -15,7 +15,7 @@ int runGame() {
     // Closing is checked only between play-throughs; one that has begun
     // always runs out, so its score is still saved.
     while (platform::processMessages() == 0) {
-        runPlaythrough();
+        runPlaythrough(playedBy);
     }
 
     platform::shutdown();

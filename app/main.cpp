@@ -155,7 +155,7 @@ int main(int argc, char** argv) {
     placeGameFiles(files);
     auto backend = platform::makeSdlBackend({options.scale > 0 ? options.scale : 1, options.fullscreen});
     platform::useBackend(backend.get());
-    const int status = runGame();
+    const int status = runGame(options.watch != nullptr ? PlayedBy::recording : PlayedBy::player);
     // The status stays the one a failed start has always had.
     if (status == -1) {
         std::fprintf(stderr, "vantrelle: cannot start: %s\n", platform::sdlStartFailure());

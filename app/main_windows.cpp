@@ -160,7 +160,7 @@ int main() {
     auto backend = platform::makeWin32Backend({options.scale, options.fullscreen});
     platform::useBackend(backend.get());
     placeScores(files);
-    const int status = runGame();
+    const int status = runGame(options.watch != nullptr ? PlayedBy::recording : PlayedBy::player);
     platform::useBackend(nullptr);
     if (status == -1) {
         const std::string text = std::string("vantrelle: cannot start: ") +

@@ -8,10 +8,10 @@
 
 // Nothing is checked between the steps: once the window closes, each later
 // screen ends at its first frame, and the score is still stored.
-void runPlaythrough() {
+void runPlaythrough(PlayedBy playedBy) {
     setUpPlayState(playState);
     runPlacementPhase(playState);
     runBattlePhase(playState);
     runResultScreen(playState);
-    showHighScores(playState.player.enemiesSlain, playState.player.money);
+    showHighScores(playState.player.enemiesSlain, playState.player.money, playedBy);
 }

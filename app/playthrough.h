@@ -1,4 +1,6 @@
 #pragma once
 
+#include "scores/high_scores.h"
+
 // One play-through: set-up, placement, battle, result and high scores.
-void runPlaythrough();
+void runPlaythrough(PlayedBy playedBy = PlayedBy::player);

@@ -22,7 +22,7 @@ void showMessage(Text which) {
 
 }  // namespace
 
-void showHighScores(std::int32_t enemies, std::int32_t money) {
+void showHighScores(std::int32_t enemies, std::int32_t money, PlayedBy playedBy) {
     ScoreTable table = {};
     if (readScoreFile(table) != ScoreFileRead::read) showMessage(Text::corruptedMessage);
 
@@ -31,7 +31,11 @@ void showHighScores(std::int32_t enemies, std::int32_t money) {
     // then, with no frame shown meanwhile, and the table shown is the one
     // stored.
     bool isNewScore = false;
-    if (!storeScore(enemies, money, table, isNewScore)) showMessage(Text::writeErrorMessage);
+    if (playedBy == PlayedBy::recording) {
+        rankScore(enemies, money, table, isNewScore);
+    } else if (!storeScore(enemies, money, table, isNewScore)) {
+        showMessage(Text::writeErrorMessage);
+    }
 
     while (pumpFrame()) {
         pollInput();

@@ -91,3 +91,10 @@ bool storeScore(std::int32_t enemies, std::int32_t money, ScoreTable& table, boo
     platform::unlockFile(lock);
     return stored;
 }
+
+void rankScore(std::int32_t enemies, std::int32_t money, ScoreTable& table, bool& isNew) {
+    table = ScoreTable{};
+    readScoreFile(table);
+    isNew = beatsAnyRow(table, enemies, money);
+    insertScore(table, enemies, money);
+}

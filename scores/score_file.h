@@ -42,3 +42,8 @@ bool writeScoreFile(const ScoreTable& table);
 // not be had, the file is there but unreadable (never replaced), or writing
 // failed.
 bool storeScore(std::int32_t enemies, std::int32_t money, ScoreTable& table, bool& isNew);
+
+// The same merge as storeScore() over score.dat as it is now, left in
+// `table` and never written: nothing on disk changes, and a missing file
+// stays missing.
+void rankScore(std::int32_t enemies, std::int32_t money, ScoreTable& table, bool& isNew);

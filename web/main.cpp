@@ -42,11 +42,11 @@ int main(int argc, char** argv) {
     const bool parsed = parseOptions(argc, argv, options, error, sizeof error);
     if (!parsed) std::fprintf(stderr, "vantrelle: %s\n", error);
     std::string watchedLanguage;
+    bool watching = false;
     if (options.watch != nullptr) {
         std::string why;
-        if (!loadWatched(options.watch, watchedLanguage, why)) {
-            std::fprintf(stderr, "vantrelle: %s: %s\n", options.watch, why.c_str());
-        }
+        watching = loadWatched(options.watch, watchedLanguage, why);
+        if (!watching) std::fprintf(stderr, "vantrelle: %s: %s\n", options.watch, why.c_str());
     }
     // As on the desktop: a recording is watched in the language it was
     // played in, unless the player asks for another.
@@ -70,5 +70,6 @@ int main(int argc, char** argv) {
     if (&currentLanguage() != &kLanguages[0]) platform::recordLanguage(currentLanguage().code);
     auto backend = platform::makeWebBackend();
     platform::useBackend(backend.get());
-    return runGame();
+    // Someone else's run is shown, never kept in the player's table.
+    return runGame(watching ? PlayedBy::recording : PlayedBy::player);
 }

@@ -48,7 +48,14 @@ var Module = typeof Module !== 'undefined' ? Module : {};
     if (status) status.textContent = text;
   }
 
-  async function submit(name, recording) {
+  // Today's run is replayed by the server up to its first result screen
+  // left; sent before that, the page says what to do rather than only why.
+  const kUnfinished = /ends before its first play-through's result was left/;
+  const kFinishFirst = "Not yet: today's run counts once its result screen is left. Finish the " +
+      'battle, press Middle on the result screen (the middle button, Enter or Space), then ' +
+      'submit again.';
+
+  async function submit(name, recording, today) {
     say('Sending the run; the server replays it…');
     try {
       const answer = await fetch('/api/runs', {
@@ -58,7 +65,7 @@ var Module = typeof Module !== 'undefined' ? Module : {};
       });
       const body = await answer.json();
       if (!answer.ok) {
-        say(`Refused: ${body.error}`);
+        say(today && kUnfinished.test(body.error) ? kFinishFirst : `Refused: ${body.error}`);
         return;
       }
       say(`Stored: ${body.name} scored ${body.score} on ${body.day} ` +
@@ -105,6 +112,10 @@ var Module = typeof Module !== 'undefined' ? Module : {};
       #world h2 { font-size: 17px; margin: 12px 0 6px; }
       #world td { padding: 1px 10px 1px 0; }
       #world td:nth-child(3) { text-align: right; }
+      /* Touch targets of at least 44 × 44 CSS pixels. */
+      #world a.offer { display: inline-block; box-sizing: border-box; min-width: 44px;
+                       min-height: 44px; padding: 8px 14px; line-height: 26px; margin: 4px 8px 4px 0;
+                       border: 1px solid #9cc8ff; border-radius: 4px; text-decoration: none; }
     `}));
     const nameInput = element('input', {id: 'world-name', maxLength: 20, placeholder: 'your name',
                                         pattern: '[A-Za-z0-9 ._\\-]{1,20}'});
@@ -120,7 +131,7 @@ var Module = typeof Module !== 'undefined' ? Module : {};
         say("Today's battle is not being recorded.");
         return;
       }
-      submit(nameInput.value, FS.readFile(dailyPath, {encoding: 'utf8'}));
+      submit(nameInput.value, FS.readFile(dailyPath, {encoding: 'utf8'}), true);
     });
     const upload = element('input', {id: 'world-file', type: 'file', accept: '.rec,text/plain'});
     const sendFile = element('button', {id: 'world-upload', textContent: 'Submit a recording'});
@@ -146,8 +157,30 @@ var Module = typeof Module !== 'undefined' ? Module : {};
       tableTitle,
       element('table', {}, [table]),
     ]);
-    if (watchId) say(`Watching run ${watchId}.`);
-    if (daily) say("Today's battle: the first play-through's score is the one that counts.");
+    if (watchId) {
+      say(`Watching run ${watchId}.`);
+      // The last picture stays when the run is over; the page says so and
+      // offers what a player may want next.
+      const offers = element('p', {id: 'world-ended', hidden: true}, [
+        element('a', {id: 'world-watch-again', className: 'offer', href: `?watch=${watchId}`,
+                      textContent: 'Watch again'}), ' ',
+        element('a', {id: 'world-play', className: 'offer', href: './', textContent: 'Play'}),
+      ]);
+      status.after(offers);
+      const ended = () => {
+        say(`Run ${watchId} has ended. Your high scores were not changed.`);
+        offers.hidden = false;
+      };
+      if (window.VantrelleWeb && VantrelleWeb.hasEnded) {
+        ended();
+      } else {
+        window.addEventListener('vantrelle-ended', ended, {once: true});
+      }
+    }
+    if (daily) {
+      say("Today's battle: the first play-through's score is the one that counts; submit it " +
+          'once you have left its result screen.');
+    }
     document.body.append(panel);
     showTable(null);
   }

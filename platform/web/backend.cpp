@@ -20,6 +20,11 @@
 EM_JS(int, webStart, (int width, int height), {
     return VantrelleWeb.start(width, height);
 });
+// The game has shut down: the last picture stays, and the page may offer
+// what comes next.
+EM_JS(void, webEnded, (), {
+    VantrelleWeb.ended();
+});
 // Resolves at the next animation frame the page gets to show.
 EM_ASYNC_JS(void, webNextFrame, (), {
     await VantrelleWeb.nextFrame();
@@ -102,6 +107,8 @@ public:
         return true;
     }
     void close() override {
+        // Only a watched run that is used up shuts the game down.
+        if (up_) webEnded();
         up_ = false;
         holding_ = false;
         sheets_ = 0;

@@ -102,6 +102,14 @@ var VantrelleWeb = {
     });
   },
 
+  // What the game drew last stays; the page's other scripts listen for
+  // 'vantrelle-ended' to say what comes next.
+  hasEnded: false,
+  ended() {
+    this.hasEnded = true;
+    window.dispatchEvent(new Event('vantrelle-ended'));
+  },
+
   // The second frame is the first with a picture: the first pump has
   // nothing drawn before it.
   firstFrameShown() {

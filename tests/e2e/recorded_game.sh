@@ -147,7 +147,9 @@ wait_for_exit "$e2e_game_pid" 120
 e2e_game_pid=""
 [ "$e2e_status" = 0 ] || fail "watch: exit status $e2e_status when the recording ran out"
 [ -s "$e2e_work/stderr" ] && fail "watch: wrote to stderr: $(head -c 300 "$e2e_work/stderr")"
-cmp "$watched/score.dat" "$session/score.dat" || fail "watch: score.dat differs from the session's"
+# Watching is not playing: the run that scored in the session is shown in
+# the watcher's table as it ranks there, but never stored.
+cmp "$watched/score.dat" "$start/score.dat" || fail "watch: score.dat was changed by watching"
 showing_result "$shots/watched/$first_result.png" ||
     fail "watch: frame $first_result does not show the result screen the trace has there"
 showing_result "$shots/watched/$((first_result - 1)).png" &&
@@ -177,8 +179,10 @@ PY
 
 # ---- Watched at the display's own pace for a few seconds: no faster than
 # 60 frames a second (frame 240 not shown within 2 s), and on (shown within
-# 30 s even on a loaded machine); closed midway, it still ends with status 0.
+# 30 s even on a loaded machine); closed midway, it still ends with status 0,
+# and a watcher with no score.dat is left with none.
 watched=$(fresh watched_paced)
+rm "$watched/score.dat"
 (cd "$watched" && VANTRELLE_SHOTS="240:$e2e_work/paced.png" \
     exec "$game" --watch "$recording" >"$e2e_work/stdout" 2>"$e2e_work/stderr") &
 e2e_game_pid=$!
@@ -189,6 +193,7 @@ sleep 2
 for ((i = 0; i < 300; ++i)); do [ -s "$e2e_work/paced.png" ] && break; sleep 0.1; done
 [ -s "$e2e_work/paced.png" ] || fail "watch at the display's pace: frame 240 not shown within 30 s"
 close_game_quietly "watch closed midway" "$window"
+[ -e "$watched/score.dat" ] && fail "watch closed midway: made a score.dat"
 
 echo "$e2e_name: ok"
 exit 0

@@ -3,7 +3,8 @@
 // for a browser that prefers English: today's battle played in English (a
 // short scripted one: no placement, the battle run out), submitted with a
 // name, seen in the day's top 100 with the score the server's replay gave,
-// its recording marked English, watched in the page; then a desktop
+// its recording marked English, watched in the page to its end (the page's
+// stored score.dat untouched, and what to do next offered); then a desktop
 // recording uploaded through the same page. Last, the panel beside or under
 // the game clear of it at a table of window sizes.
 // Usage: node world_test.js WEB_BUILD_DIR SERVER SOURCE_DIR
@@ -49,6 +50,24 @@ async function settle(game) {
 async function openPage(game, query) {
   await game.page.goto(`${game.url}/${query}`);
   await settle(game);
+}
+
+// score.dat as the page keeps it in IndexedDB (emscripten's IDBFS: one
+// database per mount, one record per path); null when there is none.
+function storedScores(page) {
+  return page.evaluate(() => new Promise((resolve, reject) => {
+    const opened = indexedDB.open('/vantrelle');
+    opened.onerror = () => reject(opened.error);
+    opened.onsuccess = () => {
+      const db = opened.result;
+      const read = db.transaction('FILE_DATA').objectStore('FILE_DATA').get('/vantrelle/score.dat');
+      read.onerror = () => reject(read.error);
+      read.onsuccess = () => {
+        db.close();
+        resolve(read.result ? Array.from(read.result.contents) : null);
+      };
+    };
+  }));
 }
 
 async function statusText(game, pattern) {
@@ -98,9 +117,10 @@ async function main() {
   const context = await browser.newContext({viewport: {width: 1450, height: 760}, locale: 'en-US'});
   const page = await context.newPage();
   const errors = [];
-  // The refused duplicate shows in the console as a failed load: expected.
+  // The refused duplicate and the run sent too early show in the console as
+  // failed loads: expected.
   page.on('console', (message) => {
-    if (message.type() === 'error' && !/status of 409/.test(message.text())) {
+    if (message.type() === 'error' && !/status of (409|400)/.test(message.text())) {
       errors.push(message.text());
     }
   });
@@ -126,6 +146,13 @@ async function main() {
                                {timeout: 120000});
     const result = await shot(game);
     failures.check(result.count(370, 40, 460, 70, kWhite) > 50, 'the battle ends on the result screen');
+    // Sent while the result still shows, the run cannot count yet: the page
+    // says what to do.
+    await page.fill('#world-name', 'Page Player');
+    await page.click('#world-submit');
+    const early = await statusText(game, /Not yet|Stored|Refused/);
+    failures.check(/^Not yet: .*press Middle on the result screen.*then submit again\.$/.test(early),
+                   `sent from the result screen, the page says what to do: "${early}"`);
     await click(game, 400, 300, 'middle');
     await waitFrames(game, 10);
 
@@ -158,6 +185,12 @@ async function main() {
     failures.check(/submitted already/.test(again),
                    `after the table the run can still be sent (the server has it already): "${again}"`);
 
+    // The run's own row, stored as it was played: watching must leave it so.
+    const scoresBefore = await storedScores(page);
+    failures.check(scoresBefore !== null && scoresBefore.length === 60 &&
+                   scoresBefore.some((byte) => byte !== 0),
+                   `the page stored the played run's score.dat (${JSON.stringify(scoresBefore)})`);
+
     // Watch it: the page plays the run again, the real mouse ignored; the
     // recorded right click and yes start the battle by themselves.
     await page.click('#world-runs a');
@@ -178,6 +211,28 @@ async function main() {
     // The kills read-out shows in the battle only, not in the placement.
     failures.check(watched.count(0, 40, 300, 70, kWhite) > 100,
                    'the watched run reaches its battle with no input given');
+    // It was sent from the table screen, so it ends there, its score ranked
+    // in this player's table as it would stand (it ties the stored row and
+    // would enter below it) but not stored.
+    const endedShown = await page.waitForSelector('#world-ended', {state: 'visible', timeout: 60000})
+        .then(() => true, () => false);
+    const ending = await page.locator('#world-status').textContent();
+    failures.check(endedShown && /^Run \d+ has ended\. Your high scores were not changed\.$/.test(ending),
+                   `the page says the watched run has ended: "${ending}"`);
+    const offers = await page.locator('#world-ended a').evaluateAll(
+        (links) => links.map((link) => `${link.textContent} ${link.getAttribute('href')}`));
+    const small = await page.locator('#world-ended a').evaluateAll((links) => links
+        .map((link) => link.getBoundingClientRect()).filter((box) => box.width < 44 || box.height < 44)
+        .map((box) => `${box.width}×${box.height}`));
+    failures.check(small.length === 0, `the offers are touch targets of 44 × 44 or more (${small})`);
+    failures.check(runId !== null &&
+                   JSON.stringify(offers) === JSON.stringify([`Watch again ?watch=${runId[1]}`, 'Play ./']),
+                   `the end offers to watch again or play: ${JSON.stringify(offers)}`);
+    // A store the game made would be on its way to IndexedDB: wait for it.
+    await page.evaluate(() => VantrelleWeb.unlockScores());
+    const scoresAfter = await storedScores(page);
+    failures.check(JSON.stringify(scoresAfter) === JSON.stringify(scoresBefore),
+                   `watching left the stored score.dat as it was (${JSON.stringify(scoresAfter)})`);
 
     // A desktop recording of today's battle, uploaded.
     const today = await (await fetch(`${server.url}/api/today`)).json();

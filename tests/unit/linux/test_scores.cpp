@@ -203,5 +203,63 @@ TEST(HighScores, DirectoryNamedScoreDatIsLeftAlone) {
     EXPECT_EQ(entries("."), (std::set<std::string>{"score.dat"}));
 }
 
+// Watching someone's run shows the table the player would have seen had it
+// been played here, frame for frame, and never touches score.dat.
+TEST(HighScores, AWatchedRunIsDrawnAsIfPlayedButNeverStored) {
+    struct Case {
+        const char* what;
+        bool present;
+        Bytes file;
+        std::int32_t enemies, money;
+        bool congratulation;
+    };
+    const Case cases[] = {
+        {"two rows, the watched run beats one", true, bytesOf(tableOf({{9, 0, 0}, {2, 0, 0}})),
+         5, 0, true},
+        {"two rows, the watched run beats none", true,
+         bytesOf(tableOf({{9, 0, 0}, {2, 0, 0}, {2, 0, 0}, {2, 0, 0}, {2, 0, 0}})), 1, 0,
+         false},
+        {"no score.dat: it stays absent", false, {}, 3, 50, true},
+        {"a short file is not filled out", true, Bytes{0x07}, 8, 0, true},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> played;
+        {
+            ScratchFolder folder;
+            if (c.present) writeFile("score.dat", c.file);
+            test::Harness h(clickThrough(2));
+            makeFonts();
+            showHighScores(c.enemies, c.money, PlayedBy::player);
+            played = h.lines();
+        }
+        ScratchFolder folder;
+        if (c.present) writeFile("score.dat", c.file);
+        test::Harness h(clickThrough(2));
+        makeFonts();
+        showHighScores(c.enemies, c.money, PlayedBy::recording);
+        EXPECT_EQ(h.lines(), played) << c.what;
+        EXPECT_EQ(!h.framesShowing(kNewScore).empty(), c.congratulation) << c.what;
+        if (c.present) {
+            EXPECT_EQ(readFile("score.dat"), c.file) << c.what;
+            EXPECT_EQ(entries("."), (std::set<std::string>{"score.dat"})) << c.what;
+        } else {
+            EXPECT_TRUE(entries(".").empty()) << c.what;
+        }
+    }
+}
+
+// What cannot be stored is not the watcher's to hear about: no write error.
+TEST(HighScores, AWatchedRunLeavesAFolderNamedScoreDatAloneAndSilent) {
+    ScratchFolder folder;
+    ASSERT_EQ(mkdir("score.dat", 0755), 0);
+    test::Harness h(clickThrough(3));
+    makeFonts();
+    showHighScores(1, 0, PlayedBy::recording);
+    EXPECT_EQ(h.framesShowing(kCorrupted), (std::set<std::int64_t>{0, 1}));
+    EXPECT_TRUE(h.framesShowing(kWriteError).empty());
+    EXPECT_EQ(textLinesIn(h, 2), kOneKillTable);
+    EXPECT_TRUE(fs::is_directory("score.dat"));
+}
+
 
 }  // namespace
