@@ -1,5 +1,7 @@
 #include "scores/high_scores.h"
 
+#include <string>
+
 #include "engine/frame.h"
 #include "engine/sprites.h"
 #include "engine/texts.h"
@@ -11,16 +13,22 @@ namespace {
 
 constexpr int kRowX = 150, kFirstRowY = 120, kRowStep = 80;
 
-void showMessage(Text which) {
+bool scoreLost = false;
+
+// False when the window had closed already, so the player never saw it.
+bool showMessage(Text which) {
     const TextEntry& message = textOf(which);
     while (pumpFrame()) {
         pollInput();
         platform::drawTextDefault(message.x, message.y, message.text, platform::colourOf(0, 0, 0));
-        if (mouseClicked(platform::kMouseLeft)) return;
+        if (mouseClicked(platform::kMouseLeft)) return true;
     }
+    return false;
 }
 
 }  // namespace
+
+bool scoreLostOnClosing() { return scoreLost; }
 
 void showHighScores(std::int32_t enemies, std::int32_t money) {
     ScoreTable table = {};
@@ -31,7 +39,13 @@ void showHighScores(std::int32_t enemies, std::int32_t money) {
     // then, with no frame shown meanwhile, and the table shown is the one
     // stored.
     bool isNewScore = false;
-    if (!storeScore(enemies, money, table, isNewScore)) showMessage(Text::writeErrorMessage);
+    std::string why;
+    if (!storeScore(enemies, money, table, isNewScore, why)) {
+        // The in-game line names no file: the player is told which, and why.
+        platform::tellPlayer(
+            ("cannot store the score in " + scoreFileFullPath() + ": " + why).c_str());
+        if (!showMessage(Text::writeErrorMessage)) scoreLost = true;
+    }
 
     while (pumpFrame()) {
         pollInput();
