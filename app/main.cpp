@@ -164,7 +164,7 @@ int main(int argc, char** argv) {
     }
     // The player closed the window before the game could show that the
     // score was not stored.
-    if (scoreLostOnClosing()) {
+    if (!scoreLostOnClosing().empty()) {
         std::fprintf(stderr, "vantrelle: %s\n", kScoreLostOnClosing);
         return 1;
     }

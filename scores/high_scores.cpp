@@ -13,7 +13,7 @@ namespace {
 
 constexpr int kRowX = 150, kFirstRowY = 120, kRowStep = 80;
 
-bool scoreLost = false;
+std::string lostScore;
 
 // False when the window had closed already, so the player never saw it.
 bool showMessage(Text which) {
@@ -28,7 +28,7 @@ bool showMessage(Text which) {
 
 }  // namespace
 
-bool scoreLostOnClosing() { return scoreLost; }
+const std::string& scoreLostOnClosing() { return lostScore; }
 
 void showHighScores(std::int32_t enemies, std::int32_t money) {
     ScoreTable table = {};
@@ -42,9 +42,9 @@ void showHighScores(std::int32_t enemies, std::int32_t money) {
     std::string why;
     if (!storeScore(enemies, money, table, isNewScore, why)) {
         // The in-game line names no file: the player is told which, and why.
-        platform::tellPlayer(
-            ("cannot store the score in " + scoreFileFullPath() + ": " + why).c_str());
-        if (!showMessage(Text::writeErrorMessage)) scoreLost = true;
+        const std::string told = "cannot store the score in " + scoreFileFullPath() + ": " + why;
+        platform::tellPlayer(told.c_str());
+        if (!showMessage(Text::writeErrorMessage)) lostScore = told;
     }
 
     while (pumpFrame()) {

@@ -3,15 +3,16 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 // Shows the table until a left click. Runs out without waiting once the
 // window is closing, so the score is still stored.
 void showHighScores(std::int32_t enemies, std::int32_t money);
 
-// Whether a play-through ended by closing the window had a score that could
-// not be stored: the player saw no in-game line about it, so the program's
-// end must say so.
-bool scoreLostOnClosing();
+// Empty unless a play-through ended by closing the window had a score that
+// could not be stored: then the line told of it. The player saw no in-game
+// line about it, so the program's end must say so.
+const std::string& scoreLostOnClosing();
 inline constexpr const char* kScoreLostOnClosing =
     "the game was closed before it could show that the last score was not stored; that "
     "score is lost";
