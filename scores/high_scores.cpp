@@ -41,9 +41,11 @@ void showHighScores(std::int32_t enemies, std::int32_t money) {
     bool isNewScore = false;
     std::string why;
     if (!storeScore(enemies, money, table, isNewScore, why)) {
-        // The in-game line names no file: the player is told which, and why.
-        const std::string told = "cannot store the score in " + scoreFileFullPath() + ": " + why;
-        platform::tellPlayer(told.c_str());
+        // The in-game line names no file: the player is told which, and why
+        // (a session that keeps no scores was told so as it started).
+        const std::string told =
+            why.empty() ? "" : "cannot store the score in " + scoreFileFullPath() + ": " + why;
+        if (!told.empty()) platform::tellPlayer(told.c_str());
         if (!showMessage(Text::writeErrorMessage)) lostScore = told;
     }
 

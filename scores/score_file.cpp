@@ -102,7 +102,6 @@ bool storeScore(std::int32_t enemies, std::int32_t money, ScoreTable& table, boo
     why.clear();
     platform::FileLock lock;
     const bool named = scoreFilePath[0] != '\0';
-    if (!named) why = "there is no place to keep the high scores this session";
     const bool locked = named && platform::lockFile(scoreFilePath, lock, why);
     table = ScoreTable{};
     std::string unread;

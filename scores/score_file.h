@@ -41,7 +41,8 @@ bool writeScoreFile(const ScoreTable& table);
 // beat a row) and the file replaced, all before the lock is let go. `table`
 // is left holding the merge. False when it was not stored: the lock could
 // not be had, the file is there but unreadable (never replaced), or writing
-// failed; `why` then says which, in the system's words where it has them.
+// failed; `why` then says which, in the system's words where it has them,
+// and stays empty when no path is named (start-up said no scores are kept).
 bool storeScore(std::int32_t enemies, std::int32_t money, ScoreTable& table, bool& isNew,
                 std::string& why);
 
