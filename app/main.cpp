@@ -19,6 +19,7 @@
 #include "platform/recording/backend.h"
 #include "platform/sdl/backend.h"
 #include "platform/session.h"
+#include "scores/high_scores.h"
 #include "scores/score_file.h"
 
 namespace {
@@ -160,6 +161,12 @@ int main(int argc, char** argv) {
     if (status == -1) {
         std::fprintf(stderr, "vantrelle: cannot start: %s\n", platform::sdlStartFailure());
         return status;
+    }
+    // The player closed the window before the game could show that the
+    // score was not stored.
+    if (!scoreLostOnClosing().empty()) {
+        std::fprintf(stderr, "vantrelle: %s\n", kScoreLostOnClosing);
+        return 1;
     }
     // What went wrong with the recording was said as it happened.
     if (options.record != nullptr && !platform::recordingWhole()) return 1;

@@ -18,6 +18,7 @@
 #include "platform/win32/console.h"
 #include "platform/win32/game_files.h"
 #include "platform/win32/recording_file.h"
+#include "scores/high_scores.h"
 #include "scores/score_file.h"
 
 namespace {
@@ -169,6 +170,16 @@ int main() {
                                  "the game again.\n";
         std::fputs(text.c_str(), stderr);
         platform::showMessageBox("Vantrelle cannot start", text.c_str(), true);
+    }
+    // The player closed the window before the game could show that the score
+    // was not stored, so the box the backend would have shown never came.
+    const std::string& lost = scoreLostOnClosing();
+    if (status != -1 && !lost.empty()) {
+        std::fprintf(stderr, "vantrelle: %s\n", kScoreLostOnClosing);
+        const std::string text = "The game was closed before it could show that the last score "
+                                 "was not stored; that score is lost.\n\nWhy: " + lost + ".";
+        platform::showMessageBox("Vantrelle: the score is lost", text.c_str(), true);
+        return 1;
     }
     // What went wrong with the recording was said as it happened.
     if (options.record != nullptr && !platform::recordingWhole()) return 1;

@@ -29,5 +29,6 @@ void setMissingPicturesAdvice(const char* advice);
 
 // Fills the image handles, the build-choice picture of the current
 // language among them; a picture that fails to load stays -1 and is
-// simply not drawn. Missing files are named once on standard error.
+// simply not drawn. Missing files and files that cannot be read are named
+// once, in one line to the player (platform::tellPlayer).
 void loadSprites();

@@ -104,7 +104,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Stored as the game stores it: under the lock, from the file afresh.
     ScoreTable stored = {};
     bool isNew = !beats;
-    check(storeScore(enemies, money, stored, isNew));
+    std::string why;
+    check(storeScore(enemies, money, stored, isNew, why));
     check(sameTable(stored, table) && isNew == beats);
 
     struct stat info = {};

@@ -18,7 +18,14 @@ enum class FileRead {
 // how many arrived (a short file leaves the rest of `out` as it was). Only a
 // regular file is read, and nothing can make the read wait; a read that fails
 // part way makes the whole file unreadable.
-FileRead readFileStart(const char* name, unsigned char* out, std::size_t size, std::size_t& got);
+// `why` says why a file that is there could not be read.
+FileRead readFileStart(const char* name, unsigned char* out, std::size_t size, std::size_t& got,
+                       std::string& why);
+inline FileRead readFileStart(const char* name, unsigned char* out, std::size_t size,
+                              std::size_t& got) {
+    std::string why;
+    return readFileStart(name, out, size, got, why);
+}
 
 // Reads the whole of a regular file of at most `limit` bytes into `out`.
 // Anything else, a file that grows while it is read included, gives false
@@ -32,7 +39,14 @@ bool readWholeFile(const char* name, std::size_t limit, std::string& out, std::s
 // is left. The POSIX store also keeps the old file's mode, owner and group,
 // writes through a link (making the file it names when missing), and removes
 // temporary files a crash left beside it once they are stale.
-bool replaceFile(const char* name, const unsigned char* data, std::size_t size);
+bool replaceFile(const char* name, const unsigned char* data, std::size_t size,
+                 std::string& why);
+// As above, for callers that need no reason; `why` holds the system's words
+// for the failure (or the kind of file found in the way).
+inline bool replaceFile(const char* name, const unsigned char* data, std::size_t size) {
+    std::string why;
+    return replaceFile(name, data, size, why);
+}
 
 // The right to rewrite a file, held by one program at a time: two games
 // that each re-read, merge and replace score.dat would otherwise lose each
@@ -51,7 +65,20 @@ inline constexpr int kLockWaitMilliseconds = 10000;
 // Takes the lock for `name`, waiting up to `waitMilliseconds` while another
 // holds it. False when it cannot be had (what it is held on cannot be
 // opened, or the wait ran out); nothing is held then.
-bool lockFile(const char* name, FileLock& lock, int waitMilliseconds = kLockWaitMilliseconds);
+// `why` says what failed: the system's words, or that the wait ran out.
+bool lockFile(const char* name, FileLock& lock, std::string& why,
+              int waitMilliseconds = kLockWaitMilliseconds);
+inline bool lockFile(const char* name, FileLock& lock,
+                     int waitMilliseconds = kLockWaitMilliseconds) {
+    std::string why;
+    return lockFile(name, lock, why, waitMilliseconds);
+}
+
+// "10 seconds", "20 ms": a wait as the lock's messages say it.
+inline std::string waitTime(int milliseconds) {
+    return milliseconds % 1000 == 0 ? std::to_string(milliseconds / 1000) + " seconds"
+                                    : std::to_string(milliseconds) + " ms";
+}
 
 // Lets go of a lock taken by lockFile; a lock not held is left alone.
 void unlockFile(FileLock& lock);

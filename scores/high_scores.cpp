@@ -1,5 +1,7 @@
 #include "scores/high_scores.h"
 
+#include <string>
+
 #include "engine/frame.h"
 #include "engine/sprites.h"
 #include "engine/texts.h"
@@ -11,16 +13,22 @@ namespace {
 
 constexpr int kRowX = 150, kFirstRowY = 120, kRowStep = 80;
 
-void showMessage(Text which) {
+std::string lostScore;
+
+// False when the window had closed already, so the player never saw it.
+bool showMessage(Text which) {
     const TextEntry& message = textOf(which);
     while (pumpFrame()) {
         pollInput();
         platform::drawTextDefault(message.x, message.y, message.text, platform::colourOf(0, 0, 0));
-        if (mouseClicked(platform::kMouseLeft)) return;
+        if (mouseClicked(platform::kMouseLeft)) return true;
     }
+    return false;
 }
 
 }  // namespace
+
+const std::string& scoreLostOnClosing() { return lostScore; }
 
 void showHighScores(std::int32_t enemies, std::int32_t money, PlayedBy playedBy) {
     ScoreTable table = {};
@@ -31,10 +39,16 @@ void showHighScores(std::int32_t enemies, std::int32_t money, PlayedBy playedBy)
     // then, with no frame shown meanwhile, and the table shown is the one
     // stored.
     bool isNewScore = false;
+    std::string why;
     if (playedBy == PlayedBy::recording) {
         rankScore(enemies, money, table, isNewScore);
-    } else if (!storeScore(enemies, money, table, isNewScore)) {
-        showMessage(Text::writeErrorMessage);
+    } else if (!storeScore(enemies, money, table, isNewScore, why)) {
+        // The in-game line names no file: the player is told which, and why
+        // (a session that keeps no scores was told so as it started).
+        const std::string told =
+            why.empty() ? "" : "cannot store the score in " + scoreFileFullPath() + ": " + why;
+        if (!told.empty()) platform::tellPlayer(told.c_str());
+        if (!showMessage(Text::writeErrorMessage)) lostScore = told;
     }
 
     while (pumpFrame()) {

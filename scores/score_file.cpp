@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 #include "platform/file_store.h"
 
@@ -53,13 +54,15 @@ void decodeScoreTable(const unsigned char (&bytes)[kScoreFileBytes], ScoreTable&
     }
 }
 
-ScoreFileRead readScoreFile(ScoreTable& table) {
+namespace {
+
+ScoreFileRead readScoreFile(ScoreTable& table, std::string& why) {
     // No path keeps no scores: there is nothing to read.
     if (scoreFilePath[0] == '\0') return ScoreFileRead::missing;
     unsigned char bytes[kScoreFileBytes];
     encodeScoreTable(table, bytes);
     std::size_t got = 0;
-    switch (platform::readFileStart(scoreFilePath, bytes, sizeof bytes, got)) {
+    switch (platform::readFileStart(scoreFilePath, bytes, sizeof bytes, got, why)) {
     case platform::FileRead::read:
         decodeScoreTable(bytes, table);
         return ScoreFileRead::read;
@@ -72,22 +75,43 @@ ScoreFileRead readScoreFile(ScoreTable& table) {
     return ScoreFileRead::unreadable;
 }
 
-bool writeScoreFile(const ScoreTable& table) {
-    unsigned char bytes[kScoreFileBytes];
-    encodeScoreTable(table, bytes);
-    return scoreFilePath[0] != '\0' && platform::replaceFile(scoreFilePath, bytes, sizeof bytes);
+}  // namespace
+
+ScoreFileRead readScoreFile(ScoreTable& table) {
+    std::string why;
+    return readScoreFile(table, why);
 }
 
-bool storeScore(std::int32_t enemies, std::int32_t money, ScoreTable& table, bool& isNew) {
+namespace {
+
+bool writeScoreFile(const ScoreTable& table, std::string& why) {
+    unsigned char bytes[kScoreFileBytes];
+    encodeScoreTable(table, bytes);
+    return platform::replaceFile(scoreFilePath, bytes, sizeof bytes, why);
+}
+
+}  // namespace
+
+bool writeScoreFile(const ScoreTable& table) {
+    std::string why;
+    return scoreFilePath[0] != '\0' && writeScoreFile(table, why);
+}
+
+bool storeScore(std::int32_t enemies, std::int32_t money, ScoreTable& table, bool& isNew,
+                std::string& why) {
+    why.clear();
     platform::FileLock lock;
-    const bool locked = scoreFilePath[0] != '\0' && platform::lockFile(scoreFilePath, lock);
+    const bool named = scoreFilePath[0] != '\0';
+    const bool locked = named && platform::lockFile(scoreFilePath, lock, why);
     table = ScoreTable{};
-    const ScoreFileRead read = readScoreFile(table);
+    std::string unread;
+    const ScoreFileRead read = readScoreFile(table, unread);
     isNew = beatsAnyRow(table, enemies, money);
     insertScore(table, enemies, money);
     // A file that is there but could not be read is left as it is: writing
     // the merged table over it would lose the rows it holds.
-    const bool stored = locked && read != ScoreFileRead::unreadable && writeScoreFile(table);
+    if (locked && read == ScoreFileRead::unreadable) why = unread + ", so it is left as it is";
+    const bool stored = locked && read != ScoreFileRead::unreadable && writeScoreFile(table, why);
     platform::unlockFile(lock);
     return stored;
 }
@@ -97,4 +121,17 @@ void rankScore(std::int32_t enemies, std::int32_t money, ScoreTable& table, bool
     readScoreFile(table);
     isNew = beatsAnyRow(table, enemies, money);
     insertScore(table, enemies, money);
+}
+
+std::string scoreFileFullPath() {
+    const std::string path = scoreFilePath;
+    const std::size_t slash = path.find_last_of("/\\");
+    // The folder made full, the name as it is: score.dat may be a link.
+    std::string folder = platform::fullFolderPath(
+        slash == std::string::npos ? "." : path.substr(0, slash + 1).c_str());
+    const char separator = slash != std::string::npos             ? path[slash]
+                           : folder.find('\\') != std::string::npos ? '\\'
+                                                                    : '/';
+    if (!folder.empty() && folder.back() != '/' && folder.back() != '\\') folder += separator;
+    return folder + path.substr(slash == std::string::npos ? 0 : slash + 1);
 }

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "scores/ranking.h"
 
@@ -40,10 +41,15 @@ bool writeScoreFile(const ScoreTable& table);
 // beat a row) and the file replaced, all before the lock is let go. `table`
 // is left holding the merge. False when it was not stored: the lock could
 // not be had, the file is there but unreadable (never replaced), or writing
-// failed.
-bool storeScore(std::int32_t enemies, std::int32_t money, ScoreTable& table, bool& isNew);
+// failed; `why` then says which, in the system's words where it has them,
+// and stays empty when no path is named (start-up said no scores are kept).
+bool storeScore(std::int32_t enemies, std::int32_t money, ScoreTable& table, bool& isNew,
+                std::string& why);
 
 // The same merge as storeScore() over score.dat as it is now, left in
 // `table` and never written: nothing on disk changes, and a missing file
 // stays missing.
 void rankScore(std::int32_t enemies, std::int32_t money, ScoreTable& table, bool& isNew);
+
+// score.dat's path as the player would look for it: the full path.
+std::string scoreFileFullPath();

@@ -30,17 +30,36 @@ std::string folderOf(const char* name) {
 
 }  // namespace
 
-bool lockFile(const char* name, FileLock& lock, int waitMilliseconds) {
+bool lockFile(const char* name, FileLock& lock, std::string& why, int waitMilliseconds) {
     unlockFile(lock);
-    if (name == nullptr || name[0] == '\0') return false;
-    const int fd = ::open(folderOf(name).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd == -1) return false;
+    why.clear();
+    if (name == nullptr || name[0] == '\0') {
+        why = "no file named";
+        return false;
+    }
+    const std::string folder = folderOf(name);
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd == -1) {
+        const char* reason = std::strerror(errno);
+        why = "cannot open its folder " + fullFolderPath(folder.c_str()) + " to lock it: " + reason;
+        return false;
+    }
     for (int waited = 0;; waited += kPollMilliseconds) {
         if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
             lock.handle = fd;
             return true;
         }
-        if ((errno != EWOULDBLOCK && errno != EINTR) || waited >= waitMilliseconds) break;
+        if (errno != EWOULDBLOCK && errno != EINTR) {
+            const char* reason = std::strerror(errno);
+            why = "cannot lock its folder " + fullFolderPath(folder.c_str()) + ": " + reason;
+            break;
+        }
+        if (waited >= waitMilliseconds) {
+            why = "another program held the lock on its folder " +
+                  fullFolderPath(folder.c_str()) + " for " +
+                  waitTime(waitMilliseconds);
+            break;
+        }
         const timespec pause = {0, kPollMilliseconds * 1000000L};
         ::nanosleep(&pause, nullptr);
     }

@@ -38,7 +38,10 @@ bool writeAll(int fd, const unsigned char* data, std::size_t size) {
             return false;
         }
         // A write that makes no progress would never finish.
-        if (n == 0) return false;
+        if (n == 0) {
+            errno = ENOSPC;
+            return false;
+        }
         done += static_cast<std::size_t>(n);
     }
     return true;
@@ -230,17 +233,26 @@ bool readUpTo(int fd, unsigned char* out, std::size_t size, std::size_t& got) {
 
 }  // namespace
 
-FileRead readFileStart(const char* name, unsigned char* out, std::size_t size, std::size_t& got) {
+FileRead readFileStart(const char* name, unsigned char* out, std::size_t size, std::size_t& got,
+                       std::string& why) {
     got = 0;
+    why.clear();
     // Non-blocking, so that a pipe in its place cannot hang the game.
     const int fd = fileStoreCalls.open(name, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (fd == -1) return errno == ENOENT ? FileRead::missing : FileRead::unreadable;
+    if (fd == -1) {
+        if (errno == ENOENT) return FileRead::missing;
+        why = std::string("cannot read it: ") + std::strerror(errno);
+        return FileRead::unreadable;
+    }
     struct stat info = {};
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        why = S_ISDIR(info.st_mode) ? "a folder is in its place"
+                                    : "something other than a file is in its place";
         ::close(fd);
         return FileRead::unreadable;
     }
     const bool read = readUpTo(fd, out, size, got);
+    if (!read) why = std::string("cannot read it: ") + std::strerror(errno);
     ::close(fd);
     return read ? FileRead::read : FileRead::unreadable;
 }
@@ -278,24 +290,44 @@ bool readWholeFile(const char* name, std::size_t limit, std::string& out, std::s
     return ok;
 }
 
-bool replaceFile(const char* name, const unsigned char* data, std::size_t size) {
+bool replaceFile(const char* name, const unsigned char* data, std::size_t size,
+                 std::string& why) {
+    why.clear();
+    const auto failed = [&why](const char* what) {
+        why = std::string(what) + (errno != 0 ? std::strerror(errno) : "no reason given");
+        return false;
+    };
     Target target;
-    if (!findTarget(name, target)) return false;
-    if (target.exists && !mayReplace(target)) return false;
+    errno = 0;
+    if (!findTarget(name, target)) return failed("cannot reach it: ");
+    if (target.exists && !S_ISREG(target.info.st_mode)) {
+        why = S_ISDIR(target.info.st_mode) ? "a folder is in its place"
+                                          : "something other than a file is in its place";
+        return false;
+    }
+    if (target.exists && !mayReplace(target)) return failed("cannot write it: ");
     removeStaleTemporaries(target.folder, target.name);
 
     char temporary[NAME_MAX + 1];
     const int fd = createTemporary(target.folder, target.name, temporary, sizeof temporary);
-    if (fd == -1) return false;
+    if (fd == -1) return failed("cannot make a new file beside it: ");
 
     bool ok = (!target.exists || takeOver(fd, target.info)) && writeAll(fd, data, size) &&
               fileStoreCalls.fsync(fd) == 0;
+    int error = ok ? 0 : errno;
     // The descriptor is gone after close whatever it reports.
-    if (fileStoreCalls.close(fd) != 0) ok = false;
-    if (ok && fileStoreCalls.rename(target.folder, temporary, target.name) != 0) ok = false;
+    if (fileStoreCalls.close(fd) != 0 && ok) {
+        ok = false;
+        error = errno;
+    }
+    if (ok && fileStoreCalls.rename(target.folder, temporary, target.name) != 0) {
+        ok = false;
+        error = errno;
+    }
     if (!ok) {
         ::unlinkat(target.folder, temporary, 0);
-        return false;
+        errno = error;
+        return failed("cannot write it: ");
     }
     // So that the rename itself survives a crash. Best effort: the data is
     // already safe in one file or the other.

@@ -28,9 +28,17 @@ namespace platform {
 
 void waitForStoredFiles() { webStoredFilesLoaded(); }
 
-bool lockFile(const char* name, FileLock& lock, int waitMilliseconds) {
+bool lockFile(const char* name, FileLock& lock, std::string& why, int waitMilliseconds) {
     unlockFile(lock);
-    if (name == nullptr || name[0] == '\0' || webLockScores(waitMilliseconds) == 0) return false;
+    why.clear();
+    if (name == nullptr || name[0] == '\0') {
+        why = "no file named";
+        return false;
+    }
+    if (webLockScores(waitMilliseconds) == 0) {
+        why = "another tab held the lock on the high scores for " + waitTime(waitMilliseconds);
+        return false;
+    }
     lock.handle = 1;
     return true;
 }

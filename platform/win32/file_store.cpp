@@ -100,25 +100,37 @@ Win32FileCalls systemWin32FileCalls() {
 
 Win32FileCalls win32FileCalls = systemWin32FileCalls();
 
-FileRead readFileStart(const char* name, unsigned char* out, std::size_t size, std::size_t& got) {
+FileRead readFileStart(const char* name, unsigned char* out, std::size_t size, std::size_t& got,
+                       std::string& why) {
     got = 0;
+    why.clear();
     wchar_t path[MAX_PATH];
-    if (!widen(name, path)) return FileRead::unreadable;
+    if (!widen(name, path)) {
+        why = "cannot read it: the name is too long or not UTF-8";
+        return FileRead::unreadable;
+    }
     // A folder does not open without backup semantics; a device or pipe is
     // refused below, so nothing can make the read wait.
     const HANDLE file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                     nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         const DWORD error = GetLastError();
-        return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND
-                   ? FileRead::missing
-                   : FileRead::unreadable;
+        if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) {
+            return FileRead::missing;
+        }
+        const DWORD attributes = GetFileAttributesW(path);
+        why = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0
+                  ? "a folder is in its place"
+                  : "cannot read it: " + systemMessage(error);
+        return FileRead::unreadable;
     }
     if (GetFileType(file) != FILE_TYPE_DISK) {
         CloseHandle(file);
+        why = "something other than a file is in its place";
         return FileRead::unreadable;
     }
     const bool read = readUpTo(file, out, size, got);
+    if (!read) why = "cannot read it: " + systemMessage(GetLastError());
     CloseHandle(file);
     return read ? FileRead::read : FileRead::unreadable;
 }
@@ -162,46 +174,76 @@ bool readWholeFile(const char* name, std::size_t limit, std::string& out, std::s
     return ok;
 }
 
-bool replaceFile(const char* name, const unsigned char* data, std::size_t size) {
+bool replaceFile(const char* name, const unsigned char* data, std::size_t size,
+                 std::string& why) {
+    why.clear();
+    const auto failed = [&why](const char* what, DWORD error) {
+        why = what + systemMessage(error);
+        return false;
+    };
     wchar_t target[MAX_PATH];
-    if (!widen(name, target)) return false;
+    if (!widen(name, target)) {
+        why = "cannot reach it: the name is too long or not UTF-8";
+        return false;
+    }
     const DWORD attributes = GetFileAttributesW(target);
     if (attributes == INVALID_FILE_ATTRIBUTES) {
         const DWORD error = GetLastError();
-        if (error != ERROR_FILE_NOT_FOUND) return false;
+        if (error != ERROR_FILE_NOT_FOUND) return failed("cannot reach it: ", error);
     } else {
         // Where a rewrite in place could not open the file, replacing it
         // would override the user's protection; and a folder or device
         // cannot be swapped for a file.
-        if ((attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) != 0) return false;
+        if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+            why = "a folder is in its place";
+            return false;
+        }
+        if ((attributes & FILE_ATTRIBUTE_READONLY) != 0) {
+            why = "it is read-only";
+            return false;
+        }
         const HANDLE probe = CreateFileW(target, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                          nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (probe == INVALID_HANDLE_VALUE) return false;
+        if (probe == INVALID_HANDLE_VALUE) return failed("cannot write it: ", GetLastError());
         const bool plain = GetFileType(probe) == FILE_TYPE_DISK;
         CloseHandle(probe);
-        if (!plain) return false;
+        if (!plain) {
+            why = "something other than a file is in its place";
+            return false;
+        }
     }
 
     wchar_t temporary[MAX_PATH + 16];
     const HANDLE file = createTemporary(target, temporary, sizeof temporary / sizeof temporary[0]);
-    if (file == INVALID_HANDLE_VALUE) return false;
+    if (file == INVALID_HANDLE_VALUE) {
+        return failed("cannot make a new file beside it: ", GetLastError());
+    }
     bool ok = writeAll(file, data, size) && win32FileCalls.flush(file);
+    DWORD error = ok ? 0 : GetLastError();
     // The handle is gone after close whatever it reports.
-    if (!win32FileCalls.close(file)) ok = false;
-    if (ok && !win32FileCalls.move(temporary, target)) ok = false;
+    if (!win32FileCalls.close(file) && ok) {
+        ok = false;
+        error = GetLastError();
+    }
+    if (ok && !win32FileCalls.move(temporary, target)) {
+        ok = false;
+        error = GetLastError();
+    }
     if (!ok) {
         DeleteFileW(temporary);
-        return false;
+        return failed("cannot write it: ", error);
     }
     return true;
 }
 
-bool lockFile(const char* name, FileLock& lock, int waitMilliseconds) {
+bool lockFile(const char* name, FileLock& lock, std::string& why, int waitMilliseconds) {
     unlockFile(lock);
+    why.clear();
     wchar_t target[MAX_PATH];
     wchar_t path[MAX_PATH + 8];
     if (name == nullptr || !widen(name, target) ||
         std::swprintf(path, sizeof path / sizeof path[0], L"%ls.lock", target) < 0) {
+        why = "cannot lock it: the name is too long or not UTF-8";
         return false;
     }
     const DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
@@ -212,9 +254,14 @@ bool lockFile(const char* name, FileLock& lock, int waitMilliseconds) {
         file = CreateFileW(path, GENERIC_READ, share, nullptr, OPEN_EXISTING,
                            FILE_ATTRIBUTE_NORMAL, nullptr);
     }
-    if (file == INVALID_HANDLE_VALUE) return false;
+    if (file == INVALID_HANDLE_VALUE) {
+        why = std::string("cannot open ") + name + ".lock to lock it: " +
+              systemMessage(GetLastError());
+        return false;
+    }
     if (GetFileType(file) != FILE_TYPE_DISK) {
         CloseHandle(file);
+        why = std::string("something other than a file is in the place of ") + name + ".lock";
         return false;
     }
     constexpr int kPollMilliseconds = 5;
@@ -225,7 +272,16 @@ bool lockFile(const char* name, FileLock& lock, int waitMilliseconds) {
             lock.handle = reinterpret_cast<std::intptr_t>(file);
             return true;
         }
-        if (GetLastError() != ERROR_LOCK_VIOLATION || waited >= waitMilliseconds) break;
+        const DWORD error = GetLastError();
+        if (error != ERROR_LOCK_VIOLATION) {
+            why = std::string("cannot lock ") + name + ".lock: " + systemMessage(error);
+            break;
+        }
+        if (waited >= waitMilliseconds) {
+            why = std::string("another program held ") + name + ".lock for " +
+                  waitTime(waitMilliseconds);
+            break;
+        }
         Sleep(kPollMilliseconds);
     }
     CloseHandle(file);

@@ -105,6 +105,7 @@ private:
     int clientWidth_ = 0, clientHeight_ = 0;
     std::string problems_;  // told to the player at the next message pump
     int framesShown_ = 0;   // presents so far, counted up to 2
+    bool startupProblems_ = false;  // problems_ holds some told before the game showed
 
     HINSTANCE instance_ = nullptr;
     bool classRegistered_ = false;

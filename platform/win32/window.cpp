@@ -318,6 +318,9 @@ void Win32Backend::tellPlayer(const char* message) {
     Backend::tellPlayer(message);
     if (message[0] == '\0') return;
     // A sentence in the box: the line on stderr starts small and has no stop.
+    // Start-up's problems are files missing beside the game; later ones
+    // (a score that cannot be stored) are not mended by unzipping it again.
+    if (framesShown_ < 2) startupProblems_ = true;
     problems_ += problems_.empty() ? "" : "\n\n";
     const char first = message[0];
     problems_ += first >= 'a' && first <= 'z' ? static_cast<char>(first - 'a' + 'A') : first;
@@ -330,8 +333,11 @@ void Win32Backend::tellPlayer(const char* message) {
 void Win32Backend::showPendingProblems() {
     std::string text = problems_;
     problems_.clear();
-    text += "\n\nThe game goes on without them. To mend it, unzip the game again, or run "
-            "vantrelle-setup.exe again, keeping every folder beside vantrelle.exe.";
+    if (startupProblems_) {
+        text += "\n\nThe game goes on without them. To mend it, unzip the game again, or run "
+                "vantrelle-setup.exe again, keeping every folder beside vantrelle.exe.";
+    }
+    startupProblems_ = false;
     std::vector<wchar_t> wide(text.size() + 1);
     if (MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, wide.data(),
                             static_cast<int>(wide.size())) <= 0) {
