@@ -2,6 +2,11 @@
 # Sourced, not run (ctest runs only *.sh).
 
 e2e_name=$(basename "$0" .sh)
+# The game starts in the language the locale variables name: every test sees
+# the default one, Japanese, unless it asks for another, whatever the
+# developer's own machine is set to.
+unset LANGUAGE LC_ALL LC_MESSAGES
+export LANG=C
 e2e_work=$(mktemp -d "/tmp/vantrelle-e2e-$e2e_name.XXXXXX")
 e2e_xvfb_pid=""
 e2e_game_pid=""
