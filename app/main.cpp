@@ -10,6 +10,7 @@
 #include "app/game.h"
 #include "app/game_files.h"
 #include "app/options.h"
+#include "app/system_language.h"
 #include "app/watched.h"
 #include "engine/sprites.h"
 #include "engine/texts.h"
@@ -129,12 +130,14 @@ int main(int argc, char** argv) {
         }
         platform::recordSessionTo(options.record, platform::posixRecordingFileCalls());
     }
-    // A recording is watched in the language it was played in, unless the
-    // player asks for another.
+    // The language asked for; else a recording's own (its header's, the
+    // default when it names none); else the player's, as the system says.
     if (options.language != nullptr) {
         setLanguage(options.language);
-    } else if (!watchedLanguage.empty()) {
-        setLanguage(watchedLanguage.c_str());
+    } else if (options.watch != nullptr) {
+        if (!watchedLanguage.empty()) setLanguage(watchedLanguage.c_str());
+    } else {
+        setLanguage(languageOfSystem(platform::systemLanguage()));
     }
     std::string dailyPath;
     if (options.daily) {

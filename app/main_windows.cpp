@@ -10,6 +10,7 @@
 #include "app/daily_session.h"
 #include "app/game.h"
 #include "app/options.h"
+#include "app/system_language.h"
 #include "app/watched.h"
 #include "engine/texts.h"
 #include "platform/recording/backend.h"
@@ -133,11 +134,14 @@ int main() {
         recordPath = platform::fullPath(options.record);
         platform::recordSessionTo(recordPath.c_str(), platform::win32RecordingFileCalls());
     }
-    // As on Linux: a recording is watched in its language unless one is asked for.
+    // The language asked for; else a recording's own (its header's, the
+    // default when it names none); else the player's, as the system says.
     if (options.language != nullptr) {
         setLanguage(options.language);
-    } else if (!watchedLanguage.empty()) {
-        setLanguage(watchedLanguage.c_str());
+    } else if (options.watch != nullptr) {
+        if (!watchedLanguage.empty()) setLanguage(watchedLanguage.c_str());
+    } else {
+        setLanguage(languageOfSystem(platform::systemLanguage()));
     }
     platform::enterGameFolder();
     if (options.daily) {

@@ -56,6 +56,7 @@ struct OptionRow {
     const char* valueRule;  // what a bad value is told, after "needs"
     const char* help;
     bool (*apply)(Options& options, const char* value);
+    const char* more = nullptr;  // further lines of help, '\n' between them
 };
 
 constexpr OptionRow kOptions[] = {
@@ -69,7 +70,8 @@ constexpr OptionRow kOptions[] = {
     {"--daily", nullptr, nullptr,
      "play today's battle, the same for everyone, recorded into daily/", setDaily},
     {"--language", "LANG", kLanguageChoices,
-     "the language of the game's texts (default ja):", chooseLanguage},
+     "the language of the game's texts:", chooseLanguage,
+     "(default: the system's language where the game has it,\nelse Japanese)"},
     {"--help", nullptr, nullptr, "print this help and exit", setHelp},
     {"--version", nullptr, nullptr, "print the version and exit", setVersion},
 };
@@ -157,6 +159,12 @@ std::string usageText() {
         std::snprintf(line, sizeof line, "  %-16s %s%s%s\n", left, row.help,
                       listsValues ? " " : "", listsValues ? row.valueRule : "");
         text += line;
+        for (const char* more = row.more; more != nullptr && *more != '\0';) {
+            const std::size_t length = std::strcspn(more, "\n");
+            text += std::string(19, ' ') + std::string(more, length) + "\n";
+            more += length;
+            if (*more == '\n') ++more;
+        }
     }
     return text;
 }

@@ -2,6 +2,12 @@
 # Sourced, not run (ctest runs only *.sh).
 
 e2e_name=$(basename "$0" .sh)
+# The game starts in the language the locale variables name: every test sees
+# the default one, Japanese, unless it asks for another, whatever the
+# developer's own machine is set to. C.UTF-8 rather than C: the tools the
+# tests run (col, grep) must still read UTF-8.
+unset LANGUAGE LC_ALL LC_MESSAGES
+export LANG=C.UTF-8
 e2e_work=$(mktemp -d "/tmp/vantrelle-e2e-$e2e_name.XXXXXX")
 e2e_xvfb_pid=""
 e2e_game_pid=""

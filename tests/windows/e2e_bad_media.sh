@@ -58,7 +58,9 @@ problem_title='^Vantrelle: a problem$'
 run_case() {
     local folder=$1 expected_status=$2 text=$3 box=$4 what="in $(basename "$1")"
     shift 4
-    (cd "$folder" && exec wine vantrelle.exe >"$e2e_work/stdout" 2>"$e2e_work/stderr") &
+    # In Japanese whatever wine's display language: the damaged folder holds
+    # the Japanese game's pictures.
+    (cd "$folder" && exec wine vantrelle.exe --language ja >"$e2e_work/stdout" 2>"$e2e_work/stderr") &
     e2e_game_pid=$!
     local window problem
     window=$(timeout 60 xdotool search --sync --name '^Vantrelle$' | head -n 1)

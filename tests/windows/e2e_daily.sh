@@ -3,7 +3,9 @@
 # itself into daily\ of the game's data folder (beside the unzipped game;
 # %APPDATA%\Vantrelle\ when installed), starting from the same seed as the
 # Linux game's for that day; says where, on the console or in a box; and a
-# second session never writes over the first.
+# second session never writes over the first. The recording names the
+# language played in: Windows' display language, English under wine's C
+# locale, Japanese under a Japanese one.
 # Usage: e2e_daily.sh BUILD_WINDOWS SOURCE_DIR LINUX_REPLAY
 set -u
 build_windows=$(realpath -e "$1") || { echo "e2e_daily: FAIL: no build folder at $1" >&2; exit 1; }
@@ -32,10 +34,12 @@ rm -rf "$appdata/Vantrelle"
 
 notice=""
 # Plays today's battle from folder $1 with a console (output redirected),
-# closes it at once, and leaves in `notice` where it said it recorded to.
+# closes it at once, and leaves in `notice` where it said it recorded to. $2
+# is wine's locale, which gives Windows' display language (wine needs no
+# installed locale for it).
 play_daily() {
-    local folder=$1 window
-    (cd "$folder" && exec wine vantrelle.exe --daily >"$e2e_work/stdout" 2>"$e2e_work/stderr") &
+    local folder=$1 locale=$2 window
+    (cd "$folder" && LC_ALL=$locale exec wine vantrelle.exe --daily >"$e2e_work/stdout" 2>"$e2e_work/stderr") &
     e2e_game_pid=$!
     window=$(timeout 60 xdotool search --sync --name '^Vantrelle$' | head -n 1)
     [ -n "$window" ] || fail "--daily in $folder: no window: $(cat "$e2e_work/stderr")"
@@ -53,17 +57,19 @@ close_game_quietly_but_stdout() {
 # The day and the file of a notice, the file as a Linux path.
 notice_day() { sed -n 's/^vantrelle: today.s battle (\([0-9-]*\), UTC) is recorded to .*; the first play-through.s score counts$/\1/p' <<<"$notice"; }
 notice_file() { winepath -u "$(sed -n 's/^vantrelle: today.s battle ([0-9-]*, UTC) is recorded to \(.*\); the first play-through.s score counts$/\1/p' <<<"$notice")"; }
-# The recording starts from the Linux game's seed for that day.
+# The recording starts from the Linux game's seed for that day, and ends
+# its first line with $3 (the language, when not the default).
 check_seed() {
-    local file=$1 day=$2 seed
+    local file=$1 day=$2 language=$3 seed
     seed=$("$linux_replay" --daily-seed "$day") || fail "the Linux replay tool gave no seed for $day"
-    [ "$(head -n 1 "$file")" = "# vantrelle-recording 1 seed $seed" ] ||
-        fail "$file starts '$(head -n 1 "$file")', not with the Linux seed $seed of $day"
+    [ "$(head -n 1 "$file")" = "# vantrelle-recording 1 seed $seed$language" ] ||
+        fail "$file starts '$(head -n 1 "$file")', not with the Linux seed $seed of $day and '$language'"
 }
 
 for layout in portable installed; do
+    if [ "$layout" = portable ]; then locale=C.UTF-8 language=" language en"; else locale=ja_JP.UTF-8 language=""; fi
     before=$(date -u +%F)
-    play_daily "$e2e_work/$layout"
+    play_daily "$e2e_work/$layout" "$locale"
     after=$(date -u +%F)
     day=$(notice_day)
     [ -n "$day" ] || fail "$layout: --daily did not say where it records: $notice"
@@ -72,11 +78,11 @@ for layout in portable installed; do
     first=$(notice_file)
     [ "$first" = "$folder/$day.rec" ] || fail "$layout: recorded to '$first', not $folder/$day.rec"
     [ -s "$first" ] || fail "$layout: $first was not written"
-    check_seed "$first" "$day"
+    check_seed "$first" "$day" "$language"
     cp "$first" "$e2e_work/first.rec"
 
     # The second session of the day takes the next name; the first stays whole.
-    play_daily "$e2e_work/$layout"
+    play_daily "$e2e_work/$layout" "$locale"
     # (Past midnight UTC it is the next day's first.)
     if [ "$(notice_day)" = "$day" ]; then expected="$folder/$day-2.rec"; else expected="$folder/$(notice_day).rec"; fi
     second=$(notice_file)

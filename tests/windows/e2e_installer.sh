@@ -5,6 +5,7 @@
 # Start-menu shortcut and an entry in Apps; the game started from the
 # shortcut plays to the table and keeps score.dat in %APPDATA%\Vantrelle;
 # the silent uninstall takes out every file it put in and leaves the scores.
+# The setup's pages speak English or Japanese, as Windows does.
 # Usage: e2e_installer.sh BUILD_WINDOWS SOURCE_DIR
 set -u
 build_windows=$(realpath -e "$1") || { echo "e2e_installer: FAIL: no build folder at $1" >&2; exit 1; }
@@ -70,4 +71,40 @@ wineserver -w
 DISPLAY= wine reg query "$key" >/dev/null 2>&1 && fail "the Apps entry is left"
 cmp -s "$e2e_work/score.before" "$scores/score.dat" || fail "the uninstall touched the scores"
 wineserver -w
+
+# The pages speak Windows' display language: wine's locale gives it, English
+# under C.UTF-8, Japanese under ja_JP.UTF-8 (wine needs no installed locale
+# for that). The folder page's title, text and buttons are read, then the
+# setup is closed there, installing nothing.
+probe="$build_windows/window_probe.exe"
+[ -f "$probe" ] || fail "no $probe (built with --tests)"
+version=$(sed -n 's/^project(Vantrelle VERSION \([0-9.]*\).*/\1/p' "$source_dir/CMakeLists.txt")
+start_xvfb
+for locale in C.UTF-8 ja_JP.UTF-8; do
+    if [ "$locale" = C.UTF-8 ]; then
+        title="Vantrelle $version setup"
+        said=("Setup will install Vantrelle in the following folder." "&Install" "Cancel")
+    else
+        title="Vantrelle $version セットアップ"
+        said=("Vantrelle を以下のフォルダにインストールします。" "インストール(&I)" "キャンセル")
+    fi
+    LC_ALL=$locale wine "$setup" >/dev/null 2>&1 </dev/null &
+    e2e_game_pid=$!
+    # Found by its plain start (xdotool's search does not match the
+    # Japanese); the whole title goes on with the page's name.
+    page=$(timeout 60 xdotool search --sync --name "^Vantrelle $version" | head -n 1)
+    [ -n "$page" ] || fail "under $locale: no setup window"
+    name=$(xdotool getwindowname "$page")
+    [[ $name == "$title:"* ]] || fail "under $locale: the setup is titled '$name', not '$title:...'"
+    wine "$probe" text "Vantrelle $version*" 2>&1 </dev/null | tr -d '\r' >"$e2e_work/page.txt"
+    for text in "${said[@]}"; do
+        grep -qF -- "$text" "$e2e_work/page.txt" ||
+            fail "under $locale: the folder page does not say '$text': $(head -c 600 "$e2e_work/page.txt")"
+    done
+    /usr/bin/python3 "$source_dir/tests/support/xclose.py" "$page" || fail "under $locale: could not close the setup"
+    wait_for_exit "$e2e_game_pid" 30
+    e2e_game_pid=""
+    wineserver -w
+done
+[ -e "$installed" ] && fail "a setup closed on its first page installed $(cd "$installed" && find . | head -3)"
 echo "$e2e_name: ok"

@@ -2,7 +2,9 @@
 // as Windows would, under wine, in the game's prefix.
 //   window_probe text TITLE
 //     prints, in UTF-8, the text of every child of the top window titled
-//     TITLE (a message box's message and buttons), one a line
+//     TITLE (a message box's message and buttons), one a line; TITLE
+//     ending in '*' is the start of the title (the narrow command line
+//     cannot carry every title's characters)
 //   window_probe dpi TITLE DPI [LEFT TOP]
 //     sends the window titled TITLE the message Windows sends when it is
 //     moved to a monitor of DPI, suggesting its present place or LEFT, TOP
@@ -42,6 +44,30 @@ BOOL CALLBACK printChild(HWND child, LPARAM) {
     return TRUE;
 }
 
+struct TitleStart {
+    std::wstring start;
+    HWND found;
+};
+
+BOOL CALLBACK matchStart(HWND window, LPARAM data) {
+    TitleStart& wanted = *reinterpret_cast<TitleStart*>(data);
+    wchar_t title[512];
+    if (GetWindowTextW(window, title, 512) > 0 &&
+        std::wstring(title).compare(0, wanted.start.size(), wanted.start) == 0) {
+        wanted.found = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+HWND findWindow(const char* title) {
+    const std::string text = title;
+    if (text.empty() || text.back() != '*') return FindWindowW(nullptr, wide(title).c_str());
+    TitleStart wanted{wide(text.substr(0, text.size() - 1).c_str()), nullptr};
+    EnumWindows(matchStart, reinterpret_cast<LPARAM>(&wanted));
+    return wanted.found;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -50,7 +76,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::string command = argv[1];
-    HWND window = FindWindowW(nullptr, wide(argv[2]).c_str());
+    HWND window = findWindow(argv[2]);
     if (window == nullptr) {
         std::fprintf(stderr, "window_probe: no window titled %s\n", argv[2]);
         return 1;

@@ -16,8 +16,15 @@ RequestExecutionLevel user
 
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\Vantrelle"
 
+; Each page in the player's language: NSIS picks the one of Windows'
+; display language among these, else the first.
+LoadLanguageFile "${NSISDIR}/Contrib/Language files/English.nlf"
+LoadLanguageFile "${NSISDIR}/Contrib/Language files/Japanese.nlf"
+LangString SetupTitle ${LANG_ENGLISH} "Vantrelle ${VERSION} setup"
+LangString SetupTitle ${LANG_JAPANESE} "Vantrelle ${VERSION} セットアップ"
+
 Name "Vantrelle"
-Caption "Vantrelle ${VERSION} setup"
+Caption "$(SetupTitle)"
 OutFile "${OUT}"
 Icon "${ICON}"
 UninstallIcon "${ICON}"
