@@ -10,7 +10,8 @@ a random kind (missing, short, long, random, huge-valued, read-only,
 write-only, a folder, a pipe, a link, a link to nothing, sometimes with a
 temporary file a crash left behind), plays a script from random_script.py
 (run out to its end or closed at a random frame) through the replay tool and
-checks: status 0, nothing printed (so no sanitizer report), and score.dat
+checks: status 0, nothing printed but one line for each score that could not
+be stored (so no sanitizer report), and score.dat
 exactly as the starting file and the play-throughs' results make it (or
 untouched where it could not be read or written). The results are read from
 the trace.
@@ -248,9 +249,14 @@ def one_run(args, index):
         problems = []
         if done.returncode != 0:
             problems.append(f"status {done.returncode}")
+        # The one line a score that cannot be stored earns, naming this run's
+        # file; anything else printed is a fault (a sanitizer's report among them).
+        told_prefix = f"vantrelle: cannot store the score in {os.path.realpath(root)}/score.dat: "
         output = (done.stdout + done.stderr).decode("utf-8", "replace")
-        if output:
-            problems.append("printed: " + output[:2000])
+        told = [line for line in output.splitlines() if line.startswith(told_prefix)]
+        rest = "\n".join(line for line in output.splitlines() if not line.startswith(told_prefix))
+        if rest:
+            problems.append("printed: " + rest[:2000])
         if problems:
             return what, problems
 
@@ -258,6 +264,11 @@ def one_run(args, index):
         results = trace_results(trace_path, plan)
         unreadable = kind in ("write-only", "folder", "pipe")
         unwritable = kind == "read-only"
+        # Every play-through's score is stored as it ends, or told as lost.
+        expected_told = len(results) if unreadable or unwritable else 0
+        if len(told) != expected_told:
+            problems.append(f"{len(told)} lines told of a score not stored, not {expected_told}: "
+                            + " | ".join(told)[:2000])
         state = None if kind in ("missing", "dangling-link") else before
         for enemies, money in results:
             if unreadable:
